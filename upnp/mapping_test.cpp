@@ -1,5 +1,7 @@
 // The mapping test: for TCP and then UDP, clear any earlier mapping of the
 // port, add ours and remove it again.
+#include <atomic>
+
 #include "upnp/soap_actions.h"
 #include "upnp/upnp.h"
 
@@ -10,9 +12,21 @@ namespace {
 constexpr int kPassed = 0;
 constexpr int kFailed = -2;
 
+// Counts a mapping test as in progress for as long as it lives.
+class MappingTestInProgress {
+ public:
+  explicit MappingTestInProgress(std::atomic<int>& count) : m_count(count) { ++m_count; }
+  ~MappingTestInProgress() { --m_count; }
+  MappingTestInProgress(const MappingTestInProgress&) = delete;
+  MappingTestInProgress& operator=(const MappingTestInProgress&) = delete;
+
+ private:
+  std::atomic<int>& m_count;
+};
+
 }  // namespace
 
-bool CUpnp::AddPortMapping(const SearchRun& run, const std::string& host, const char* protocol,
+CUpnp::AddVerdict CUpnp::AddPortMapping(const SearchRun& run, const std::string& host, const char* protocol,
                            const std::string& serviceType, std::uint16_t port,
                            const std::string& controlUrl) {
   const upnp::PortMappingCall call{.host = host,
@@ -24,8 +38,14 @@ bool CUpnp::AddPortMapping(const SearchRun& run, const std::string& host, const 
                                    .internalPort = run.internalPort,
                                    .internalClient = m_localAddress,
                                    .description = m_description};
-  const auto reply = upnp::ExchangeSoapAction(upnp::SoapAction::AddPortMapping, call);
-  return reply && upnp::ReplyAcceptsAction(*reply);
+  const upnp::SoapOutcome outcome =
+      upnp::ExchangeSoapAction(upnp::SoapAction::AddPortMapping, call, m_network.actionTimeout);
+  switch (outcome.kind) {
+    case upnp::SoapOutcome::Kind::NotDelivered: return AddVerdict::Refused;
+    case upnp::SoapOutcome::Kind::NoReply: return AddVerdict::Unknown;
+    case upnp::SoapOutcome::Kind::Replied: break;
+  }
+  return upnp::ReplyAcceptsAction(outcome.reply) ? AddVerdict::Accepted : AddVerdict::Refused;
 }
 
 bool CUpnp::DeletePortMapping(const SearchRun& run, const std::string& host, const char* protocol,
@@ -41,25 +61,29 @@ bool CUpnp::DeletePortMapping(const SearchRun& run, const std::string& host, con
                                    .serviceType = serviceType,
                                    .protocol = protocol,
                                    .externalPort = run.externalPort};
-  const auto reply = upnp::ExchangeSoapAction(upnp::SoapAction::DeletePortMapping, call);
-  if (!reply) return false;
+  const upnp::SoapOutcome outcome =
+      upnp::ExchangeSoapAction(upnp::SoapAction::DeletePortMapping, call, m_network.actionTimeout);
+  if (outcome.kind != upnp::SoapOutcome::Kind::Replied) return false;
   // A gateway answers an error for a mapping that does not exist; that is
   // the usual case for the first delete and not a failure.
-  return !m_strict || upnp::ReplyAcceptsAction(*reply);
+  return !m_strict || upnp::ReplyAcceptsAction(outcome.reply);
 }
 
 int CUpnp::TestMappings(const SearchRun& run, const std::string& host, std::uint16_t port,
                         const std::string& serviceType, const std::string& controlUrl) {
+  const MappingTestInProgress inProgress(m_mappingTestsInProgress);
   const auto testProtocol = [&](const char* protocol) {
     if (!DeletePortMapping(run, host, protocol, serviceType, port, controlUrl,
                            DeletePurpose::ClearEarlierMapping)) {
       return false;
     }
-    if (!AddPortMapping(run, host, protocol, serviceType, port, controlUrl)) return false;
-    // Its result does not matter: the add has already proved the point.
+    const AddVerdict added = AddPortMapping(run, host, protocol, serviceType, port, controlUrl);
+    if (added == AddVerdict::Refused) return false;
+    // Also after an add that got no reply: the gateway may have carried it
+    // out. The result of the removal does not matter.
     DeletePortMapping(run, host, protocol, serviceType, port, controlUrl,
                       DeletePurpose::RemoveOwnMapping);
-    return true;
+    return added == AddVerdict::Accepted;
   };
   if (!m_tcpMapped) {
     if (!testProtocol("TCP")) return kFailed;
