@@ -25,16 +25,18 @@ using platform::SocketErrors;
 using responders::AnswerPolicy;
 using responders::UdpTestResponder;
 using Clock = InjectedFaults::Clock;
+// Failure messages in milliseconds.
+using Ms = std::chrono::duration<double, std::milli>;
 
 const std::string kChecking = "正在检测.";
 // The pause after a send that timed out.
-constexpr Clock::duration kPause = 1000ms;
+constexpr Ms kPause = 1000ms;
 // The gaps are measured on the clock the sleep itself runs on, so a pause
 // that happened is never shorter; the slack only absorbs rounding.
-constexpr Clock::duration kShortestPause = kPause - 50ms;
+constexpr Ms kShortestPause = kPause - 50ms;
 // A loaded machine may stall the probe's thread after its pause; a pause of
 // the socket's five-second send time-out, or none, still falls outside.
-constexpr Clock::duration kLongestPause = kPause + 1500ms;
+constexpr Ms kLongestPause = kPause + 1500ms;
 
 struct SendFaultCase {
   const char* name;
@@ -79,11 +81,11 @@ TEST_P(UdpProbeSendFaultTest, TimeOutsPauseAndRetryOtherErrorsEndAtOnce) {
   const std::vector<Clock::time_point> attempts = faults.SendAttempts();
   ASSERT_EQ(attempts.size(), c.attempts);
   for (std::size_t i = 1; i < attempts.size(); ++i) {
-    const Clock::duration gap = attempts[i] - attempts[i - 1];
+    const Ms gap = attempts[i] - attempts[i - 1];
     EXPECT_GE(gap, kShortestPause) << "attempt " << i + 1 << " came without the pause";
     EXPECT_LE(gap, kLongestPause) << "attempt " << i + 1;
   }
-  const Clock::duration afterLast = ended - attempts.back();
+  const Ms afterLast = ended - attempts.back();
   if (c.pauseAfterLastAttempt) {
     EXPECT_GE(afterLast, kShortestPause) << "the last time-out ended the probe without its pause";
     EXPECT_LE(afterLast, kLongestPause);
@@ -110,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                       5,
                       1,
                       false},
-        SendFaultCase{"AnotherErrorAtOnce", {kUnreachable}, {kChecking, SendFailedText(kUnreachable)}, 1, 0, false},
+        SendFaultCase{"AnotherErrorAtOnce",
+                      {kUnreachable},
+                      {kChecking, SendFailedText(kUnreachable)},
+                      1,
+                      0,
+                      false},
         SendFaultCase{"ATimeOutThenAnotherError",
                       {kTimedOut, kUnreachable},
                       {kChecking, SendFailedText(kUnreachable)},
