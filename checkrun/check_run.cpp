@@ -1,6 +1,6 @@
 #include "checkrun/check_run.h"
 
-#include <system_error>
+#include "platform/thread_start.h"
 
 namespace talu {
 
@@ -26,14 +26,11 @@ std::atomic<bool> g_bWaitingForWorkers{false};
 
 void StartWorker(CheckRunState* dialog, std::thread CheckRunState::*slot, WorkerEntry entry) {
   if (!entry) return;
-  try {
-    std::thread worker(entry, dialog);
-    std::lock_guard lock(dialog->m_slotMutex);
-    dialog->*slot = std::move(worker);
-  } catch (const std::system_error&) {
-    // The thread could not be started: the slot stays empty and the row keeps
-    // an empty result, as with any other check that never ran.
-  }
+  // A thread that could not be started leaves the slot empty and the row with
+  // an empty result, as with any other check that never ran.
+  std::thread worker = platform::StartThread(entry, dialog);
+  std::lock_guard lock(dialog->m_slotMutex);
+  dialog->*slot = std::move(worker);
 }
 
 void InsertRowAndStart(CheckRunState* dialog, int row, const char* stepText,
@@ -140,11 +137,9 @@ void StartCheckRun(CheckRunState* dialog, bool clearRows) {
   // Re-check is only offered once the previous sequencer has finished its
   // work, so this join returns at once.
   if (dialog->m_hSequencer.joinable()) dialog->m_hSequencer.join();
-  try {
-    dialog->m_hSequencer = std::thread(RunCheckSequence, dialog);
-  } catch (const std::system_error&) {
-    // No run: no rows appear and re-check stays disabled; exit remains.
-  }
+  // When the thread cannot be started there is no run: no rows appear and
+  // re-check stays disabled; exit remains.
+  dialog->m_hSequencer = platform::StartThread(RunCheckSequence, dialog);
 }
 
 void StopChecksForExit(CheckRunState* dialog) {

@@ -3,10 +3,13 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "platform/injected_faults.h"
 
 namespace talu::platform {
 
@@ -18,6 +21,7 @@ const int SocketErrors::kAddressFamilyNotSupported = EAFNOSUPPORT;
 const int SocketErrors::kHostDown = EHOSTDOWN;
 const int SocketErrors::kHostUnreachable = EHOSTUNREACH;
 const int SocketErrors::kNotASocket = ENOTSOCK;
+const int SocketErrors::kTimedOut = EAGAIN;
 
 namespace {
 
@@ -34,6 +38,19 @@ bool SetTimeout(Socket socket, int option, std::chrono::milliseconds timeout) {
   value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
   value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
   return setsockopt(socket, SOL_SOCKET, option, &value, sizeof value) == 0;
+}
+
+// A call that a test has told to fail: the error as the system would report it.
+long FailWith(int error) {
+  errno = error;
+  return -1;
+}
+
+std::uint16_t PeerPort(Socket socket) {
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
+  return ntohs(peer.sin_port);
 }
 
 }  // namespace
@@ -89,6 +106,7 @@ std::uint16_t LocalPort(Socket socket) {
 
 long SendTo(Socket socket, const void* bytes, std::size_t length, std::uint32_t address,
             std::uint16_t port) {
+  if (const std::optional<int> fault = TakeSendFault(port)) return FailWith(*fault);
   const sockaddr_in remote = MakeAddress(address, port);
   return ::sendto(socket, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&remote),
                   sizeof remote);
@@ -108,6 +126,9 @@ long ReceiveFrom(Socket socket, void* buffer, std::size_t capacity, std::uint32_
 }
 
 long Send(Socket socket, const void* bytes, std::size_t length) {
+  if (FaultsArmed()) {
+    if (const std::optional<int> fault = TakeSendFault(PeerPort(socket))) return FailWith(*fault);
+  }
   // A peer that has closed must show up as a failed send, not as SIGPIPE.
   return ::send(socket, bytes, length, MSG_NOSIGNAL);
 }
@@ -118,6 +139,7 @@ long Receive(Socket socket, void* buffer, std::size_t capacity) {
 
 int WaitReadable(Socket first, Socket second, std::chrono::milliseconds timeout, bool* firstReady,
                  bool* secondReady) {
+  if (const std::optional<int> fault = TakeWaitFault()) return static_cast<int>(FailWith(*fault));
   // poll rather than select: no FD_SETSIZE limit on the descriptor numbers.
   pollfd watched[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
   const int ready = ::poll(watched, 2, static_cast<int>(timeout.count()));

@@ -26,6 +26,8 @@ struct SocketErrors {
   static const int kHostDown;
   static const int kHostUnreachable;
   static const int kNotASocket;
+  // What a send or receive reports when the socket's time-out expires.
+  static const int kTimedOut;
 };
 
 Socket CreateSocket(SocketType type);

@@ -20,13 +20,16 @@ constexpr int kListenBacklog = 16;
 
 }  // namespace
 
-TcpTestServer::TcpTestServer(Handler handler) : handler_(std::move(handler)) {
+TcpTestServer::TcpTestServer(Handler handler) : TcpTestServer(std::move(handler), kLoopback, 0) {}
+
+TcpTestServer::TcpTestServer(Handler handler, std::uint32_t address, std::uint16_t port)
+    : handler_(std::move(handler)) {
   listenFd_ = platform::CreateSocket(platform::SocketType::Tcp);
   if (listenFd_ == platform::kInvalidSocket) return;
   const int reuse = 1;
   setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   int wake[2];
-  if (!platform::BindIpv4(listenFd_, kLoopback, 0) || ::listen(listenFd_, kListenBacklog) != 0 ||
+  if (!platform::BindIpv4(listenFd_, address, port) || ::listen(listenFd_, kListenBacklog) != 0 ||
       ::pipe2(wake, O_CLOEXEC) != 0) {
     platform::CloseSocket(listenFd_);
     listenFd_ = -1;

@@ -1,4 +1,4 @@
-// A TCP server on 127.0.0.1 that a test starts in-process: each accepted
+// A TCP server on a loopback address that a test starts in-process: each accepted
 // connection gets its own thread running the test's handler, so a test can
 // play any peer (an HTTP server, a silent peer, one that closes early).
 #pragma once
@@ -20,7 +20,11 @@ class TcpTestServer {
   // the handler returns.
   using Handler = std::function<void(int socketFd)>;
 
+  // Listens on 127.0.0.1, on a port the system picks.
   explicit TcpTestServer(Handler handler);
+  // Listens on the given address and port (host byte order; port 0: the
+  // system picks). ok() is false when that cannot be bound.
+  TcpTestServer(Handler handler, std::uint32_t address, std::uint16_t port);
   // Stops accepting, shuts every open connection down (so that handlers
   // blocked in a receive or send return) and joins every thread.
   ~TcpTestServer();

@@ -1,6 +1,8 @@
 #include "app/fakes/fake_checks.h"
 
 #include <cstdio>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace talu::fakes {
@@ -33,6 +35,7 @@ int FakeWorker(CheckRunState* dialog) {
   FakePlan& plan = *g_plan.load();
   ++plan.workersStarted;
   ++plan.workersRunning;
+  Trace("start " + std::to_string(Row));
   dialog->ResultTable.SetResultText(Row, kCheckingMarker);
   const int timerId = AnimationTimerOf(Row);
   if (timerId != 0) dialog->ResultTable.StartTimer(timerId, kAnimationPeriod);
@@ -43,12 +46,21 @@ int FakeWorker(CheckRunState* dialog) {
   if (timerId != 0) dialog->ResultTable.StopTimer(timerId);
   dialog->ResultTable.SetResultText(Row, FinalText(Row));
   --plan.workersRunning;
+  Trace("end " + std::to_string(Row));
   return 0;
 }
 
 }  // namespace
 
 void UsePlan(FakePlan* plan) { g_plan = plan; }
+
+void Trace(const std::string& line) {
+  static std::mutex mutex;
+  const FakePlan* plan = g_plan.load();
+  if (!plan || plan->traceFile.empty()) return;
+  std::lock_guard lock(mutex);
+  std::ofstream(plan->traceFile, std::ios::app) << line << '\n';
+}
 
 std::string FinalText(int row) {
   if (row == rows::kUpnp) return "UPnp映射成功";

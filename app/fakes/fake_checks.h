@@ -24,6 +24,11 @@ struct FakePlan {
   // Written to standard error by the row-2 worker, as the NAT detection does.
   std::string diagnosticLine;
 
+  // When set, each worker appends "start <row>" and "end <row>" lines to
+  // this file, so that a test outside the process sees what ran and in
+  // which order.
+  std::string traceFile;
+
   std::atomic<int> workersStarted{0};
   std::atomic<int> workersRunning{0};
   std::atomic<int> opened{0};
@@ -32,6 +37,9 @@ struct FakePlan {
 // The plan the fakes follow; it must outlive every run that uses them.
 void UsePlan(FakePlan* plan);
 CheckSuite FakeSuite();
+
+// Appends a line to the plan's trace file, if it has one.
+void Trace(const std::string& line);
 
 // The final texts the fakes write.
 std::string FinalText(int row);

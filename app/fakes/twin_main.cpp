@@ -4,6 +4,9 @@
 //   --scenario=lan|modem|offline   what the Internet check reports
 //   --worker-ms=N                  how long each fake worker takes
 //   --diagnostic=TEXT              a line the row-2 worker writes to stderr
+//   --trace=FILE                   each worker appends "start <row>" and
+//                                  "end <row>" to FILE, and the program
+//                                  "exit" once its exit steps are done
 //   --screenshot=FILE.png          show the window, and once the run has
 //                                  ended save the screen around it and exit
 //   --about-screenshot=FILE.png    with --screenshot: the About box as well
@@ -50,6 +53,8 @@ bool ParseArguments(int argc, char** argv, fakes::FakePlan& plan, TwinOptions& o
       plan.workerTime = std::chrono::milliseconds(std::atoi(value.c_str()));
     } else if (TakeOption(argv[i], "--diagnostic=", &value)) {
       plan.diagnosticLine = value;
+    } else if (TakeOption(argv[i], "--trace=", &value)) {
+      plan.traceFile = value;
     } else if (TakeOption(argv[i], "--screenshot=", &value)) {
       options.screenshot = value;
     } else if (TakeOption(argv[i], "--about-screenshot=", &value)) {
@@ -120,7 +125,7 @@ int main(int argc, char** argv) {
   TwinOptions options;
   if (!ParseArguments(argc, argv, plan, options)) {
     std::fprintf(stderr, "usage: %s [--scenario=lan|modem|offline] [--worker-ms=N] "
-                         "[--diagnostic=TEXT] [--screenshot=FILE.png [--about-screenshot=FILE.png]]\n", argv[0]);
+                         "[--diagnostic=TEXT] [--trace=FILE] [--screenshot=FILE.png [--about-screenshot=FILE.png]]\n", argv[0]);
     return 2;
   }
   fakes::UsePlan(&plan);
@@ -129,5 +134,7 @@ int main(int argc, char** argv) {
     return SaveScreenshot(options, argv[0]);
   }
   CTaluNetworkCheckApp application(fakes::FakeSuite(), RunWindow);
-  return application.InitInstance(argv[0]);
+  const int status = application.InitInstance(argv[0]);
+  fakes::Trace("exit");
+  return status;
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -410,16 +411,47 @@ TEST_F(LiveTableTest, TheTableStaysAlignedWhileItFillsAndEnterRunsItAgain) {
   EXPECT_TRUE(Contains(screen, "网络类型为:1"));
 }
 
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return Lines(text.str());
+}
+
+long CountStartingWith(const std::vector<std::string>& lines, const std::string& start) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
 TEST_F(LiveTableTest, EveryExitKeyEndsTheProgramAfterItsWorkers) {
+  constexpr long kWorkers = 7;
   for (const char* key : {"q", "Escape", "C-c"}) {
-    TmuxPane pane(runtimeDirectory, Environment(), "--worker-ms=1000");
+    SCOPED_TRACE(key);
+    // The fakes and the program write what they do to a trace of their own.
+    const std::string trace = runtimeDirectory + "/trace-" + key;
+    TmuxPane pane(runtimeDirectory, Environment(), "--worker-ms=2000 --trace=" + trace);
     bool ok = false;
     const std::string screen =
         pane.WaitForScreen([](const std::string& s) { return Contains(s, "正在检测."); }, &ok);
-    ASSERT_TRUE(ok) << key << "\n" << screen;
+    ASSERT_TRUE(ok) << screen;
+    // The key comes while every worker runs, so a program that did not wait
+    // for them would end before they do.
+    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
+    while (CountStartingWith(FileLines(trace), "start ") < kWorkers &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(kPollPause);
+    }
+    const std::vector<std::string> beforeKey = FileLines(trace);
+    ASSERT_EQ(CountStartingWith(beforeKey, "start "), kWorkers);
+    ASSERT_EQ(CountStartingWith(beforeKey, "end "), 0) << "the workers ended before the key";
+
     pane.SendKeys(key);
-    ASSERT_TRUE(pane.WaitUntilDead()) << key;
-    EXPECT_EQ(pane.ExitStatus(), "0") << key;
+    ASSERT_TRUE(pane.WaitUntilDead());
+    EXPECT_EQ(pane.ExitStatus(), "0");
+    const std::vector<std::string> lines = FileLines(trace);
+    EXPECT_EQ(CountStartingWith(lines, "end "), kWorkers);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit") << "the exit steps ended before the workers";
   }
 }
 

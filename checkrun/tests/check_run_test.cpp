@@ -11,6 +11,7 @@
 
 #include "checkrun/recording_table.h"
 #include "checkrun/windowless_run.h"
+#include "platform/injected_faults.h"
 
 namespace talu {
 namespace {
@@ -22,6 +23,7 @@ using namespace std::chrono_literals;
 struct FakeWorld {
   ConnectionKind connection = Lan;
   std::atomic<int> started[9] = {};
+  std::atomic<int> finished[9] = {};
   std::unique_ptr<std::latch> release;  // workers wait on it when set
   std::unique_ptr<std::latch> internetGate;
 };
@@ -38,6 +40,7 @@ int FakeWorker(CheckRunState* dialog) {
   dialog->ResultTable.SetResultText(Row, kCheckingMarker);
   if (g_world->release) g_world->release->wait();
   dialog->ResultTable.SetResultText(Row, "done " + std::to_string(Row));
+  ++g_world->finished[Row];
   return 0;
 }
 
@@ -53,6 +56,9 @@ CheckWorkers FakeWorkers() {
   workers.http = FakeWorker<8>;
   return workers;
 }
+
+// Rows with a worker, in the order a LAN run starts them.
+const int kWorkerRows[] = {1, 2, 3, 5, 6, 7, 8};
 
 const std::vector<std::string> kAllSteps = {
     "检查网络...",           "检查UPnP映射...",       "检测网络类型...",
@@ -166,19 +172,73 @@ TEST_F(CheckRunTest, ExitAfterTheUpnpWorkerStartedInsertsNoFurtherRowAndWaitsFor
   EXPECT_FALSE(table.RecheckEnabled());
 }
 
+// The worker slots that still hold a thread nobody has released.
+int HeldWorkerSlots(CheckRunState& state) {
+  std::lock_guard lock(state.m_slotMutex);
+  int held = 0;
+  for (const std::thread* slot :
+       {&state.m_hNatTypeWorker, &state.m_hUpnpWorker, &state.m_hSchedulerWorker,
+        &state.m_hCacheSchedulerWorker, &state.m_hHighSpeedSchedulerWorker, &state.m_hP2pWorker,
+        &state.m_hHttpWorker, &state.m_hBtWorker}) {
+    if (slot->joinable()) ++held;
+  }
+  return held;
+}
+
 TEST_F(CheckRunTest, WaitForWorkersFromTwoThreadsReleasesEachThreadOnce) {
   world.release = std::make_unique<std::latch>(1);
   CheckRunState state(table, FakeWorkers(), MakeProbePacketTable());
   std::thread sequencer(RunCheckSequence, &state);  // ends in WaitForWorkers
   ASSERT_TRUE(table.WaitForText(8, kCheckingMarker, 10s));
-  // The second caller finds the walk in progress and returns at once.
+  // The sequencer's walk has begun once it has taken the first slot (the
+  // NAT worker, still held) to wait for it.
+  constexpr auto kPoll = 5ms;
+  for (int i = 0; i < 2000 && HeldWorkerSlots(state) == 7; ++i) std::this_thread::sleep_for(kPoll);
+  ASSERT_EQ(HeldWorkerSlots(state), 6);
+  // The second caller finds the walk in progress and returns at once,
+  // without releasing or taking any of the six threads left.
   auto second = std::async(std::launch::async, [&] { WaitForWorkers(&state); });
   EXPECT_EQ(second.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(HeldWorkerSlots(state), 6);
+  for (int row : kWorkerRows) EXPECT_EQ(world.finished[row], 0) << row;
   world.release->count_down();
   sequencer.join();
+  // The sequencer alone released all seven, each after it had ended.
+  EXPECT_EQ(HeldWorkerSlots(state), 0);
+  for (int row : kWorkerRows) EXPECT_EQ(world.finished[row], 1) << row;
   EXPECT_TRUE(table.RecheckEnabled());
-  EXPECT_FALSE(state.m_hHttpWorker.joinable());
-  EXPECT_FALSE(state.m_hNatTypeWorker.joinable());
+}
+
+// A system short of threads: the check whose thread is refused shows
+// nothing, and the run still completes.
+TEST_F(CheckRunTest, AWorkerThatCannotBeStartedLeavesItsRowEmptyAndTheRunCompletes) {
+  for (std::size_t refused = 0; refused < std::size(kWorkerRows); ++refused) {
+    const int refusedRow = kWorkerRows[refused];
+    SCOPED_TRACE(refusedRow);
+    FakeWorld fakes;
+    g_world = &fakes;
+    RecordingResultTable runTable;
+    platform::InjectedFaults faults;
+    std::vector<bool> refusals(refused + 1, false);
+    refusals.back() = true;
+    faults.FailThreadStarts(refusals);
+    CheckRunState state(runTable, FakeWorkers(), MakeProbePacketTable());
+    runTable.EnableRecheckButton(false);
+
+    RunCheckSequence(&state);
+
+    EXPECT_EQ(runTable.StepTexts(), kAllSteps);
+    EXPECT_TRUE(runTable.History(refusedRow).empty());
+    EXPECT_EQ(fakes.started[refusedRow], 0);
+    for (int row : kWorkerRows) {
+      if (row == refusedRow) continue;
+      EXPECT_EQ(runTable.History(row),
+                (std::vector<std::string>{kCheckingMarker, "done " + std::to_string(row)}))
+          << row;
+    }
+    EXPECT_EQ(HeldWorkerSlots(state), 0);
+    EXPECT_TRUE(runTable.RecheckEnabled());
+  }
 }
 
 TEST(Animation, MarkerRowsGainADotUpToSixThenStartOver) {
@@ -238,11 +298,29 @@ TEST_F(WindowlessTest, ExitWhileWorkersAreBlockedInTableWritesDoesNotDeadlock) {
   run.Open();
   for (int i = 0; i < 1000 && world.started[8] == 0; ++i) std::this_thread::sleep_for(10ms);
   auto exit = std::async(std::launch::async, [&] { run.Exit(); });
-  std::this_thread::sleep_for(100ms);  // let exit reach its wait on the workers
-  world.release->count_down();        // every worker now writes while the window thread waits
+  // Exit waits while the workers are held.
+  EXPECT_EQ(exit.wait_for(200ms), std::future_status::timeout);
+  world.release->count_down();  // every worker now writes while the window thread waits
   ASSERT_EQ(exit.wait_for(20s), std::future_status::ready);
   EXPECT_FALSE(run.State().m_bRunning);
-  for (int row : {1, 2, 3, 5, 6, 7, 8}) EXPECT_EQ(world.started[row], 1);
+  for (int row : kWorkerRows) {
+    EXPECT_EQ(world.started[row], 1) << row;
+    EXPECT_EQ(world.finished[row], 1) << row << " had not ended when exit returned";
+  }
+}
+
+TEST_F(WindowlessTest, ASequencerThatCannotBeStartedShowsNoRowsAndLeavesOnlyExit) {
+  platform::InjectedFaults faults;
+  faults.FailThreadStarts({true});
+  WindowlessCheckRun run(FakeWorkers(), MakeProbePacketTable());
+  run.Open();
+  EXPECT_FALSE(run.State().m_hSequencer.joinable()) << "a sequencer runs all the same";
+  const WindowlessCheckRun::Snapshot snapshot = run.Take();
+  EXPECT_TRUE(snapshot.rows.empty());
+  EXPECT_FALSE(snapshot.recheckEnabled);
+  auto exit = std::async(std::launch::async, [&] { run.Exit(); });
+  EXPECT_EQ(exit.wait_for(10s), std::future_status::ready);
+  for (int row : kWorkerRows) EXPECT_EQ(world.started[row], 0) << row;
 }
 
 }  // namespace

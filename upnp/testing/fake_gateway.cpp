@@ -243,12 +243,15 @@ std::string DeviceDescription(const std::string& serviceType, const std::string&
 
 // --- HTTP side -------------------------------------------------------------
 
-FakeGatewayHttp::FakeGatewayHttp(GatewayBehaviour behaviour) : behaviour_(std::move(behaviour)) {
+FakeGatewayHttp::FakeGatewayHttp(GatewayBehaviour behaviour, std::uint32_t address,
+                                 std::uint16_t port)
+    : behaviour_(std::move(behaviour)) {
   if (behaviour_.description.empty()) {
     behaviour_.description = DeviceDescription(
         "urn:schemas-upnp-org:service:WANIPConnection:1", behaviour_.controlPath);
   }
-  server_ = std::make_unique<responders::TcpTestServer>([this](int fd) { Serve(fd); });
+  server_ =
+      std::make_unique<responders::TcpTestServer>([this](int fd) { Serve(fd); }, address, port);
 }
 
 FakeGatewayHttp::~FakeGatewayHttp() {

@@ -107,10 +107,12 @@ struct GatewayBehaviour {
   bool deleteMissingAnswersOk = false;
 };
 
-// The HTTP side, on 127.0.0.1.
+// The HTTP side, on 127.0.0.1 unless told another address and port (port 0:
+// one the system picks).
 class FakeGatewayHttp {
  public:
-  explicit FakeGatewayHttp(GatewayBehaviour behaviour = {});
+  explicit FakeGatewayHttp(GatewayBehaviour behaviour = {},
+                           std::uint32_t address = LoopbackAddress(1), std::uint16_t port = 0);
   ~FakeGatewayHttp();
   FakeGatewayHttp(const FakeGatewayHttp&) = delete;
   FakeGatewayHttp& operator=(const FakeGatewayHttp&) = delete;
