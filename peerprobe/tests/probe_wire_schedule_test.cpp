@@ -3,6 +3,7 @@
 // seven packets, byte for byte, and how long each pauses after an exchange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
