@@ -42,6 +42,7 @@ std::optional<ReceivedExchange> WholeExchange(const std::vector<std::uint8_t>& b
                                               PacketWrapping wrapping, std::size_t expectedSize) {
   ReceivedExchange exchange;
   exchange.wireSize = bytes.size();
+  exchange.wire = bytes;
   switch (wrapping) {
     case PacketWrapping::Bare:
       if (bytes.size() < expectedSize) return std::nullopt;
@@ -73,7 +74,10 @@ std::optional<ReceivedExchange> ReadExchange(int socketFd, PacketWrapping wrappi
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[kReadChunk];
   for (;;) {
-    if (auto exchange = WholeExchange(bytes, wrapping, expectedSize)) return exchange;
+    if (auto exchange = WholeExchange(bytes, wrapping, expectedSize)) {
+      exchange->arrived = std::chrono::steady_clock::now();
+      return exchange;
+    }
     const long got = ::recv(socketFd, chunk, sizeof chunk, 0);
     if (got <= 0) return std::nullopt;
     bytes.insert(bytes.end(), chunk, chunk + got);
@@ -117,20 +121,25 @@ void PacketServer::Serve(int socketFd) {
   for (const PacketShape& shape : m_shapes) {
     std::optional<ReceivedExchange> exchange = ReadExchange(socketFd, m_wrapping, shape.size);
     if (!exchange) return;
-    {
-      std::lock_guard lock(m_mutex);
-      m_received.push_back(std::move(*exchange));
-    }
     if (!m_behaviour.answers) {
+      Record(std::move(*exchange));
       DrainUntilClosed(socketFd);
       return;
     }
     std::this_thread::sleep_for(m_behaviour.answerDelay);
+    // Stamped before the send, so that the probe's pause can only come after it.
+    exchange->answered = std::chrono::steady_clock::now();
+    Record(std::move(*exchange));
     const std::uint8_t reply = 1;
     if (::send(socketFd, &reply, 1, MSG_NOSIGNAL) != 1) return;
     if (++answered == m_behaviour.answersBeforeClosing) return;
   }
   DrainUntilClosed(socketFd);
+}
+
+void PacketServer::Record(ReceivedExchange exchange) {
+  std::lock_guard lock(m_mutex);
+  m_received.push_back(std::move(exchange));
 }
 
 TcpProbeSettings AimedAt(TcpProbeSettings settings, std::uint16_t port) {

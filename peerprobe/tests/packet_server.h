@@ -19,6 +19,11 @@ struct ReceivedExchange {
   std::vector<std::uint8_t> packet;  // the bare packet, unwrapped
   std::string httpHead;              // HttpPost only: everything up to the blank line
   std::size_t wireSize = 0;          // what the probe sent for it
+  std::vector<std::uint8_t> wire;    // those bytes themselves
+  // When the whole exchange had arrived, and when the server sent its answer
+  // (unset when it sent none): the probe's pauses lie between the two.
+  std::chrono::steady_clock::time_point arrived;
+  std::chrono::steady_clock::time_point answered;
 };
 
 struct ServerBehaviour {
@@ -47,6 +52,7 @@ class PacketServer {
 
  private:
   void Serve(int socketFd);
+  void Record(ReceivedExchange exchange);
 
   const PacketWrapping m_wrapping;
   const ServerBehaviour m_behaviour;

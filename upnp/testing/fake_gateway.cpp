@@ -166,7 +166,7 @@ void FakeSsdpListener::ReceiveOne(std::size_t socketIndex) {
   message.msg_controllen = sizeof control;
   const long received = ::recvmsg(sockets_[socketIndex], &message, MSG_DONTWAIT);
   if (received < 0) return;
-  Received entry;
+  Search entry;
   entry.kernelTimeNs = NowNs();
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
@@ -175,10 +175,10 @@ void FakeSsdpListener::ReceiveOne(std::size_t socketIndex) {
       entry.kernelTimeNs = static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
     }
   }
-  entry.search.to = addresses_[socketIndex];
-  entry.search.text.assign(buffer.data(), static_cast<std::size_t>(received));
+  entry.to = addresses_[socketIndex];
+  entry.text.assign(buffer.data(), static_cast<std::size_t>(received));
   const std::vector<std::string> answers =
-      answers_ ? answers_(entry.search.to, entry.search.text) : std::vector<std::string>{};
+      answers_ ? answers_(entry.to, entry.text) : std::vector<std::string>{};
   for (const std::string& answer : answers) {
     ::sendto(sockets_[socketIndex], answer.data(), answer.size(), 0,
              reinterpret_cast<const sockaddr*>(&from), sizeof from);
@@ -191,17 +191,15 @@ void FakeSsdpListener::ReceiveOne(std::size_t socketIndex) {
 }
 
 std::vector<FakeSsdpListener::Search> FakeSsdpListener::Searches() const {
-  std::vector<Received> sorted;
+  std::vector<Search> sorted;
   {
     std::lock_guard lock(mutex_);
     sorted = received_;
   }
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Received& a, const Received& b) {
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Search& a, const Search& b) {
     return a.kernelTimeNs < b.kernelTimeNs;
   });
-  std::vector<Search> searches;
-  for (const Received& entry : sorted) searches.push_back(entry.search);
-  return searches;
+  return sorted;
 }
 
 bool FakeSsdpListener::WaitForSearches(std::size_t count, std::chrono::milliseconds bound) const {

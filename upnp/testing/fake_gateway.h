@@ -43,6 +43,7 @@ class FakeSsdpListener {
   struct Search {
     std::uint32_t to = 0;  // host byte order
     std::string text;
+    std::int64_t kernelTimeNs = 0;  // wall clock, when the kernel queued it
   };
 
   FakeSsdpListener(std::vector<std::uint32_t> addresses, Answers answers);
@@ -57,10 +58,6 @@ class FakeSsdpListener {
   bool WaitForSearches(std::size_t count, std::chrono::milliseconds bound = kGenerousWait) const;
 
  private:
-  struct Received {
-    std::int64_t kernelTimeNs = 0;
-    Search search;
-  };
   bool BindAll(const std::vector<std::uint32_t>& addresses);
   void ReceiveLoop();
   void ReceiveOne(std::size_t socketIndex);
@@ -72,7 +69,7 @@ class FakeSsdpListener {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
-  std::vector<Received> received_;
+  std::vector<Search> received_;
   std::thread thread_;
 };
 

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "hostprobe/local_address.h"
-#include "upnp/soap_actions.h"
-#include "upnp/ssdp_search.h"
 #include "upnp/tests/fake_network.h"
+#include "upnp/tests/known_requests.h"
 
 namespace talu::upnp::testing {
 namespace {
@@ -107,8 +106,8 @@ TEST(UpnpMapPortTest, SendsThreePassesToTheGroupThenEachGatewayInByteOrder) {
   EXPECT_EQ(client.MapPort(20099, 20099), -1);
   ASSERT_TRUE(listener.WaitForSearches(18));
 
-  const std::string ppp = BuildSearchRequest(kWanPppServiceType);
-  const std::string ip = BuildSearchRequest(kWanIpServiceType);
+  const std::string& ppp = kKnownPppSearch;
+  const std::string& ip = kKnownIpSearch;
   // "127.0.0.10" sorts before "127.0.0.2" byte by byte.
   const std::vector<std::pair<std::uint32_t, std::string>> onePass = {
       {LoopbackAddress(3), ppp},  {LoopbackAddress(10), ppp}, {LoopbackAddress(2), ppp},
@@ -138,17 +137,7 @@ TEST(UpnpMapPortTest, APassingGatewayGetsSixActionsInOrderAndKeepsNoMapping) {
   ASSERT_EQ(requests.size(), kFullPass.size());
   const std::string hostAndPort = std::string(kGatewayText) + ":" + std::to_string(net.http.port());
   EXPECT_EQ(requests[0], "GET /rootDesc.xml HTTP/1.1\r\nHost: " + hostAndPort + "\r\n\r\n");
-  PortMappingCall add;
-  add.host = kGatewayText;
-  add.port = net.http.port();
-  add.controlUrl = "/ctl/IPConn";
-  add.serviceType = kIpServiceType;
-  add.protocol = "UDP";
-  add.externalPort = 20099;
-  add.internalPort = 20099;
-  add.internalClient = "192.168.1.100";
-  add.description = "TaluNetworkCheck2.0";
-  EXPECT_EQ(requests[5], BuildSoapRequest(SoapAction::AddPortMapping, add));
+  EXPECT_EQ(requests[5], KnownAddRequest(hostAndPort, "UDP"));
 }
 
 TEST(UpnpMapPortTest, ASecondCallWhileARunIsInProgressIsRefusedAndLeavesItAlone) {
