@@ -4,6 +4,8 @@
 //   --scenario=lan|modem|offline   what the Internet check reports
 //   --worker-ms=N                  how long each fake worker takes
 //   --diagnostic=TEXT              a line the row-2 worker writes to stderr
+//   --reachability-url=URL         the Internet check makes its real page
+//                                  request to URL (a loopback test server)
 //   --screenshot=FILE.png          show the window, and once the run has
 //                                  ended save the screen around it and exit
 //   --about-screenshot=FILE.png    with --screenshot: the About box as well
@@ -50,6 +52,8 @@ bool ParseArguments(int argc, char** argv, fakes::FakePlan& plan, TwinOptions& o
       plan.workerTime = std::chrono::milliseconds(std::atoi(value.c_str()));
     } else if (TakeOption(argv[i], "--diagnostic=", &value)) {
       plan.diagnosticLine = value;
+    } else if (TakeOption(argv[i], "--reachability-url=", &value)) {
+      plan.reachabilityUrl = value;
     } else if (TakeOption(argv[i], "--screenshot=", &value)) {
       options.screenshot = value;
     } else if (TakeOption(argv[i], "--about-screenshot=", &value)) {
@@ -120,7 +124,8 @@ int main(int argc, char** argv) {
   TwinOptions options;
   if (!ParseArguments(argc, argv, plan, options)) {
     std::fprintf(stderr, "usage: %s [--scenario=lan|modem|offline] [--worker-ms=N] "
-                         "[--diagnostic=TEXT] [--screenshot=FILE.png [--about-screenshot=FILE.png]]\n", argv[0]);
+                         "[--diagnostic=TEXT] [--reachability-url=URL] "
+                         "[--screenshot=FILE.png [--about-screenshot=FILE.png]]\n", argv[0]);
     return 2;
   }
   fakes::UsePlan(&plan);
