@@ -96,9 +96,9 @@ bool OnTimer(CheckRunState* dialog, int timerId);
 // Disables re-check, empties the table when asked, and starts a new sequencer.
 void StartCheckRun(CheckRunState* dialog, bool clearRows);
 // Exit, after the window is hidden: stop flag, the Internet check's request
-// aborted, then wait until every worker and the sequencer have ended. The caller has released waiting table
-// writers (WindowDispatcher::RequestStop) first, so that nothing can wait on
-// the window thread while it waits here.
+// aborted, then wait until every worker and the sequencer have ended. The
+// caller has released waiting table writers (WindowDispatcher::RequestStop)
+// first, so that nothing can wait on the window thread while it waits here.
 void StopChecksForExit(CheckRunState* dialog);
 
 }  // namespace talu

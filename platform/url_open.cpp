@@ -90,7 +90,8 @@ bool OpenUrl(const std::string& url, const UrlOpenSettings& settings, UrlOpenAbo
   curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return false;
   if (abort.Attach([handle = multi.get()] { curl_multi_wakeup(handle); })) {
-    RunTransfer(multi.get(), settings.totalTimeout);  // ends with an error once the headers are done: that is intended
+    // Ends with an error once the headers are done: that is intended.
+    RunTransfer(multi.get(), settings.totalTimeout);
     abort.Detach();
   }
   curl_multi_remove_handle(multi.get(), easy);

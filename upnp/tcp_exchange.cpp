@@ -25,7 +25,8 @@ class ExchangeDeadline {
     const std::int64_t left = *m_endMs - platform::ProcessClockMs();
     if (left <= 0) return false;
     const std::chrono::milliseconds timeout{left};
-    return platform::SetReceiveTimeout(socket, timeout) && platform::SetSendTimeout(socket, timeout);
+    return platform::SetReceiveTimeout(socket, timeout) &&
+           platform::SetSendTimeout(socket, timeout);
   }
 
  private:

@@ -15,7 +15,8 @@ ConnectionKind FakeInternetCheck(platform::UrlOpenAbort& abort) {
   const FakePlan& plan = *g_plan.load();
   if (plan.reachabilityUrl.empty()) return plan.connection;
   const platform::LinkState link{plan.connection == Lan, plan.connection == Modem};
-  return ClassifyConnection(link, [&] { return OpenReachabilityPage(plan.reachabilityUrl, abort); });
+  return ClassifyConnection(link,
+                            [&] { return OpenReachabilityPage(plan.reachabilityUrl, abort); });
 }
 
 void FakeOpen() { ++g_plan.load()->opened; }

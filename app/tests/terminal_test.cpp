@@ -215,6 +215,15 @@ TEST_F(PipedOutputTest, ASignalBeforeTheEndRunsTheExitStepsAndPrintsNoTable) {
   }
 }
 
+// The twin's window without a display server.
+std::vector<std::string> OffscreenWindowEnvironment() {
+  std::vector<std::string> variables = {"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"};
+#ifdef TALU_WINDOW_TSAN_OPTIONS
+  variables.push_back("TSAN_OPTIONS=" TALU_WINDOW_TSAN_OPTIONS);
+#endif
+  return variables;
+}
+
 // Exit while row 0's page request waits for an answer that never comes: the
 // request is broken off and the program ends at once, in the window as piped.
 TEST_F(TwinTest, ExitDuringTheInternetCheckEndsTheProgramAtOnce) {
@@ -224,7 +233,7 @@ TEST_F(TwinTest, ExitDuringTheInternetCheckEndsTheProgramAtOnce) {
     int exitCode;
   } const cases[] = {
       {"piped", {}, 128 + SIGTERM},
-      {"the window", {"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"}, 0},
+      {"the window", OffscreenWindowEnvironment(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -312,7 +312,8 @@ TEST(DetectNetworkType, ANameThatResolvesToNoAddressGivesNoVerdict) {
     bool anythingSent;
   } const cases[] = {
       {"both names filtered", {"stun.blocked.example", "stun2.blocked.example"},
-       {"正在检测.", "网络类型为:7"}, {"stun.blocked.example", "stun2.blocked.example"}, false},
+       {"正在检测.", "网络类型为:7"}, {"stun.blocked.example", "stun2.blocked.example"},
+       false},
       // A restricted cone behind the fake's translator.
       {"the primary filtered, the secondary answers",
        {"stun.blocked.example", "stun.example:" + port}, {"正在检测.", "网络类型为:2"},

@@ -332,7 +332,9 @@ void FakeGatewayHttp::DelayAsPlanned() {
     std::lock_guard lock(mutex_);
     index = actionsReceived_++;
   }
-  if (index < behaviour_.actionDelays.size()) std::this_thread::sleep_for(behaviour_.actionDelays[index]);
+  if (index < behaviour_.actionDelays.size()) {
+    std::this_thread::sleep_for(behaviour_.actionDelays[index]);
+  }
 }
 
 void FakeGatewayHttp::CountHeld(int change) {

@@ -349,11 +349,12 @@ AnswerRule AnswerOnePassOnly(const std::string& location, int pass) {
 
 // A slow gateway still has the mapping test's actions in hand when the run
 // ends: it answers the second search pass (about 2 s into the run), and its
-// delays carry the test to the end of the run (about 4.1 s). MapPort returns only once they are through and a mapping the test
-// made is removed again, and nothing new is added after the end. Each slow
-// action takes most of the action time-out (shortened here); in the second
-// case the add and the removal still to come outlast a whole time-out, which
-// is what the end of the run must be willing to wait.
+// delays carry the test to the end of the run (about 4.1 s). MapPort returns
+// only once those actions are through and a mapping the test made is removed
+// again, and nothing new is added after the end. Each slow action takes most
+// of the action time-out (shortened here); in the second case the add and
+// the removal still to come outlast a whole time-out, which is what the end
+// of the run must be willing to wait.
 TEST(UpnpMapPortTest, ARunEndingAtASlowGatewayWaitsForWhatItHasInHandAndAddsNothing) {
   constexpr auto kActionTimeout = 4000ms;
   constexpr auto kSlow = 3000ms;
