@@ -65,8 +65,9 @@ int RunCheckSequence(CheckRunState* dialog) {
   const CheckWorkers& workers = dialog->workers;
 
   table.InsertRow(rows::kInternet, kInternetStep);
-  const ConnectionKind kind =
-      workers.checkInternetConnection ? workers.checkInternetConnection() : NotConnected;
+  const ConnectionKind kind = workers.checkInternetConnection
+                                  ? workers.checkInternetConnection(dialog->m_internetCheckAbort)
+                                  : NotConnected;
   if (kind <= NotConnected) {
     // The run ends here and re-check stays disabled: only exit remains.
     table.SetResultText(rows::kInternet, kInternetFailedText);
@@ -144,6 +145,9 @@ void StartCheckRun(CheckRunState* dialog, bool clearRows) {
 
 void StopChecksForExit(CheckRunState* dialog) {
   dialog->m_bRunning = false;
+  // The sequencer may still be inside the Internet check: it then reports
+  // NotConnected at once and ends without starting anything.
+  dialog->m_internetCheckAbort.Abort();
   WaitForWorkers(dialog);
   // If the sequencer was itself in WaitForWorkers, the call above returned at
   // once; the sequencer ends only after that wait is over. Workers that it

@@ -21,7 +21,9 @@ using WorkerEntry = int (*)(CheckRunState* dialog);
 // The checks a run starts. The composition root fills in the real ones; tests
 // give fakes. An empty entry is a worker that could not be started.
 struct CheckWorkers {
-  ConnectionKind (*checkInternetConnection)() = nullptr;
+  // Row 0, on the sequencer's thread. Exit aborts its page request through
+  // the abort it is given.
+  ConnectionKind (*checkInternetConnection)(platform::UrlOpenAbort& abort) = nullptr;
   WorkerEntry upnp = nullptr;
   WorkerEntry natType = nullptr;
   WorkerEntry scheduler = nullptr;
@@ -76,6 +78,9 @@ class CheckRunState {
   std::thread m_hBtWorker;
   const talu::ProbePacketTable ProbePacketTable;
   std::atomic<bool> m_bRunning{true};
+  // Exit breaks off the Internet check's page request with it: no worker runs
+  // yet at that point, so nothing else would keep the process alive.
+  platform::UrlOpenAbort m_internetCheckAbort;
 
   const CheckWorkers workers;
   // Guards the slots: the sequencer fills them while exit may be walking them.
@@ -90,10 +95,10 @@ bool OnTimer(CheckRunState* dialog, int timerId);
 // What the front-ends' open, re-check and exit handlers do with a run.
 // Disables re-check, empties the table when asked, and starts a new sequencer.
 void StartCheckRun(CheckRunState* dialog, bool clearRows);
-// Exit, after the window is hidden: stop flag, then wait until every worker
-// and the sequencer have ended. The caller has released waiting table
-// writers (WindowDispatcher::RequestStop) first, so that nothing can wait on
-// the window thread while it waits here.
+// Exit, after the window is hidden: stop flag, the Internet check's request
+// aborted, then wait until every worker and the sequencer have ended. The
+// caller has released waiting table writers (WindowDispatcher::RequestStop)
+// first, so that nothing can wait on the window thread while it waits here.
 void StopChecksForExit(CheckRunState* dialog);
 
 }  // namespace talu

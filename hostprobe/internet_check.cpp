@@ -25,10 +25,13 @@ ConnectionKind ClassifyConnection(const platform::LinkState& link,
   return openReachabilityPage() ? kind : NotConnected;
 }
 
-ConnectionKind CheckInternetConnection() {
-  return ClassifyConnection(platform::QueryLinkState(), [] {
-    return platform::OpenUrl(config::kReachabilityUrl,
-                             {kAgentName, kConnectTimeout, kTotalTimeout});
+bool OpenReachabilityPage(const std::string& url, platform::UrlOpenAbort& abort) {
+  return platform::OpenUrl(url, {kAgentName, kConnectTimeout, kTotalTimeout}, abort);
+}
+
+ConnectionKind CheckInternetConnection(platform::UrlOpenAbort& abort) {
+  return ClassifyConnection(platform::QueryLinkState(), [&abort] {
+    return OpenReachabilityPage(config::kReachabilityUrl, abort);
   });
 }
 

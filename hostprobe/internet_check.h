@@ -2,8 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/routes.h"
+#include "platform/url_open.h"
 
 namespace talu {
 
@@ -18,7 +20,12 @@ enum ConnectionKind : int {
 ConnectionKind ClassifyConnection(const platform::LinkState& link,
                                   const std::function<bool()>& openReachabilityPage);
 
-// Blocks for the link query and at most the page's time-outs.
-ConnectionKind CheckInternetConnection();
+// The page request as row 0 makes it: the check's agent and time-outs. True
+// once a response has begun; false when it did not in time or was aborted.
+bool OpenReachabilityPage(const std::string& url, platform::UrlOpenAbort& abort);
+
+// Blocks for the link query and at most the page's time-outs; an abort ends
+// the page request at once, and the check then reports NotConnected.
+ConnectionKind CheckInternetConnection(platform::UrlOpenAbort& abort);
 
 }  // namespace talu

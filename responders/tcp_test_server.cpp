@@ -102,4 +102,26 @@ void TcpTestServer::Serve(Connection* connection) {
   connection->closed = true;
 }
 
+UnansweringHttpServer::UnansweringHttpServer() : m_server([this](int fd) { Serve(fd); }) {}
+
+std::string UnansweringHttpServer::Url() const {
+  return "http://127.0.0.1:" + std::to_string(m_server.port()) + "/";
+}
+
+void UnansweringHttpServer::Serve(int fd) {
+  std::string head;
+  char buffer[1024];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    const long got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return;
+    head.append(buffer, static_cast<std::size_t>(got));
+  }
+  m_requestReceived = true;
+  // Nothing is ever sent: only the client can end this connection (or the
+  // server's own end, when nobody looks any more).
+  while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+  }
+  m_closedByClient = true;
+}
+
 }  // namespace talu::responders

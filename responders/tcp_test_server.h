@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace talu::responders {
@@ -57,6 +58,28 @@ class TcpTestServer {
   std::list<Connection> connections_;  // a list: Serve keeps a pointer to its entry
   std::size_t accepted_ = 0;
   std::thread acceptThread_;
+};
+
+// An HTTP server that takes a request and never answers it: a dead network
+// as the client sees it once connected. The client has to time out or be
+// broken off; the server notes when the request came and when the client
+// hung up.
+class UnansweringHttpServer {
+ public:
+  UnansweringHttpServer();
+
+  bool ok() const { return m_server.ok(); }
+  std::string Url() const;  // http://127.0.0.1:port/
+  std::size_t acceptedCount() const { return m_server.acceptedCount(); }
+  bool RequestReceived() const { return m_requestReceived; }
+  bool ClosedByClient() const { return m_closedByClient; }
+
+ private:
+  void Serve(int fd);
+
+  std::atomic<bool> m_requestReceived{false};
+  std::atomic<bool> m_closedByClient{false};
+  TcpTestServer m_server;  // last: its threads use the flags above
 };
 
 }  // namespace talu::responders

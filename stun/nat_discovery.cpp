@@ -253,8 +253,12 @@ int DetectNetworkType(const std::string& serverText) {
 
 int DetectNetworkType(const std::string& serverText, const NatRunSetup& setup) {
   Ipv4Endpoint server;
-  // A refused text leaves the address at 0: nothing to ask, nothing sent.
-  if (!ResolveStunServer(serverText, server) || server.address == 0) return 0;
+  // A refused text leaves the address at 0. So does a name that a DNS filter
+  // answers with 0.0.0.0 for a name it blocks: nobody to ask, so no verdict,
+  // and the caller asks its other server.
+  if (!ResolveStunServer(serverText, server, setup.resolveName) || server.address == 0) {
+    return kUndeterminedCode;
+  }
   Ipv4Endpoint local{0, setup.interfaceAddress};
   bool preservesPort = false;
   bool hairpins = false;

@@ -9,8 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/resolver.h"
 #include "platform/socket.h"
 #include "stun/endpoint.h"
+#include "stun/server_address.h"
 #include "stun/stun_record.h"
 
 namespace talu::stun {
@@ -56,12 +58,14 @@ NatOutcome RunNatTests(const Ipv4Endpoint& server, Ipv4Endpoint* local, bool* pr
 NatOutcome RunNatTests(const Ipv4Endpoint& server, Ipv4Endpoint* local, bool* preservesPort,
                        bool* hairpins, std::uint16_t port, const LocalBindingTest& bindsLocally);
 
-// Where a run binds and how it tells its own addresses; the defaults are the
-// checker's: any interface, a random port, a real bind.
+// Where a run binds, how it tells its own addresses and how it looks server
+// names up; the defaults are the checker's: any interface, a random port, a
+// real bind, the platform's resolver.
 struct NatRunSetup {
   std::uint32_t interfaceAddress = 0;
   std::uint16_t localPort = 0;
   LocalBindingTest bindsLocally = BindsLocally;
+  NameResolver resolveName = platform::ResolveIpv4;
 };
 
 // The type code (0..7) of an outcome, as row 2 shows it; -1 for ProbeFailure.
@@ -69,7 +73,8 @@ int ReportedCode(NatOutcome outcome);
 
 // Runs the tests against a server text ("host" or "host:port") and returns
 // the type code with kNoHairpinFlag / kPortPreservedFlag added; -1 when the
-// run failed, 0 when the text is refused or names address 0.
+// run failed, kUndeterminedCode when the text is refused or names address 0
+// (nothing is sent then).
 int DetectNetworkType(const std::string& serverText);
 int DetectNetworkType(const std::string& serverText, const NatRunSetup& setup);
 

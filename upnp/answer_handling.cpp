@@ -26,29 +26,33 @@ constexpr int kRejected = -2;
 
 }  // namespace
 
-void CUpnp::SearchThreadProc(CUpnp* self, SearchRun run) {
-  while (self->m_stopped == 0) {
-    if (self->HandleSearchAnswer(run) == kNothingHandled) platform::SleepFor(kIdlePause);
-    if (self->m_tcpMapped && self->m_udpMapped) break;
+void CUpnp::SearchThreadProc(CUpnp* self, std::shared_ptr<MappingRun> run) {
+  // Its own run, not the object's latest: a re-check does not revive it.
+  while (run->Live()) {
+    if (self->HandleSearchAnswer(*run) == kNothingHandled) platform::SleepFor(kIdlePause);
+    if (run->TcpMapped() && run->UdpMapped()) break;
   }
   // The last touch of the object: a test instance may be destroyed after it.
   --self->m_liveReceivers;
 }
 
-int CUpnp::HandleSearchAnswer(const SearchRun& run) {
-  if (m_stopped != 0) return kNothingHandled;
+int CUpnp::HandleSearchAnswer(MappingRun& run) {
+  if (!run.Live()) return kNothingHandled;
   std::array<char, upnp::kAnswerCapacity> answer{};
   std::uint32_t sender = 0;
   const long received = platform::ReceiveFrom(m_socket, answer.data(), answer.size(), &sender,
                                               nullptr);
   if (received <= 0) return kNothingHandled;
+  // An answer that comes as the run ends is left alone: nothing is started
+  // on a device for a run that is over.
+  if (!run.Live()) return kNothingHandled;
   const int result =
       HandleReceivedAnswer(run, {answer.data(), static_cast<std::size_t>(received)}, sender);
   if (m_network.answerHandled) m_network.answerHandled(result);
   return result;
 }
 
-int CUpnp::HandleReceivedAnswer(const SearchRun& run, std::string_view datagram,
+int CUpnp::HandleReceivedAnswer(MappingRun& run, std::string_view datagram,
                                 std::uint32_t senderAddress) {
   const auto answer = upnp::ParseSearchAnswer(datagram, run.gateways);
   if (!answer) return kRejected;

@@ -26,9 +26,12 @@ class MappingTestInProgress {
 
 }  // namespace
 
-CUpnp::AddVerdict CUpnp::AddPortMapping(const SearchRun& run, const std::string& host, const char* protocol,
-                           const std::string& serviceType, std::uint16_t port,
-                           const std::string& controlUrl) {
+CUpnp::AddVerdict CUpnp::AddPortMapping(const MappingRun& run, const std::string& host,
+                                        const char* protocol, const std::string& serviceType,
+                                        std::uint16_t port, const std::string& controlUrl) {
+  // Once the run has ended nothing is added: the mapping would count for
+  // nobody and open a port on the gateway after the user has moved on.
+  if (!run.Live()) return AddVerdict::Refused;
   const upnp::PortMappingCall call{.host = host,
                                    .port = port,
                                    .controlUrl = controlUrl,
@@ -48,13 +51,13 @@ CUpnp::AddVerdict CUpnp::AddPortMapping(const SearchRun& run, const std::string&
   return upnp::ReplyAcceptsAction(outcome.reply) ? AddVerdict::Accepted : AddVerdict::Refused;
 }
 
-bool CUpnp::DeletePortMapping(const SearchRun& run, const std::string& host, const char* protocol,
+bool CUpnp::DeletePortMapping(const MappingRun& run, const std::string& host, const char* protocol,
                               const std::string& serviceType, std::uint16_t port,
                               const std::string& controlUrl, DeletePurpose purpose) {
   // Once the run has ended nothing new is started on the gateway; but a
   // mapping we added is always removed, or it would stay open for good
   // (lease 0) with a port forwarded to this host.
-  if (purpose == DeletePurpose::ClearEarlierMapping && m_stopped != 0) return false;
+  if (purpose == DeletePurpose::ClearEarlierMapping && !run.Live()) return false;
   const upnp::PortMappingCall call{.host = host,
                                    .port = port,
                                    .controlUrl = controlUrl,
@@ -69,9 +72,9 @@ bool CUpnp::DeletePortMapping(const SearchRun& run, const std::string& host, con
   return !m_strict || upnp::ReplyAcceptsAction(outcome.reply);
 }
 
-int CUpnp::TestMappings(const SearchRun& run, const std::string& host, std::uint16_t port,
+int CUpnp::TestMappings(MappingRun& run, const std::string& host, std::uint16_t port,
                         const std::string& serviceType, const std::string& controlUrl) {
-  const MappingTestInProgress inProgress(m_mappingTestsInProgress);
+  const MappingTestInProgress inProgress(run.mappingTestsInProgress);
   const auto testProtocol = [&](const char* protocol) {
     if (!DeletePortMapping(run, host, protocol, serviceType, port, controlUrl,
                            DeletePurpose::ClearEarlierMapping)) {
@@ -85,13 +88,13 @@ int CUpnp::TestMappings(const SearchRun& run, const std::string& host, std::uint
                       DeletePurpose::RemoveOwnMapping);
     return added == AddVerdict::Accepted;
   };
-  if (!m_tcpMapped) {
-    if (!testProtocol("TCP")) return kFailed;
-    m_tcpMapped = true;
+  // A pass that ends after the run counts for nothing: the flags then stay
+  // as the run's end left them.
+  if (!run.TcpMapped()) {
+    if (!testProtocol("TCP") || !run.MarkTcpMapped()) return kFailed;
   }
-  if (m_udpMapped) return kPassed;
-  if (!testProtocol("UDP")) return kFailed;
-  m_udpMapped = true;
+  if (run.UdpMapped()) return kPassed;
+  if (!testProtocol("UDP") || !run.MarkUdpMapped()) return kFailed;
   return kPassed;
 }
 

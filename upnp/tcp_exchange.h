@@ -28,8 +28,9 @@ struct ExchangeOutcome {
   bool filled = false;
 };
 
-// With a time-out, it bounds the connect, the send and each receive;
-// without one the exchange lasts until the device closes the connection.
+// With a time-out, it bounds the whole exchange, connect, send and every
+// receive together, so that a device that trickles its reply cannot stretch
+// it; without one the exchange lasts until the device closes the connection.
 ExchangeOutcome ExchangeOverTcp(std::uint32_t address, std::uint16_t port, std::string_view request,
                                 std::size_t replyCapacity,
                                 std::optional<std::chrono::milliseconds> timeout = std::nullopt);

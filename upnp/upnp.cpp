@@ -33,11 +33,13 @@ constexpr int kSearchPasses = 3;
 // How often the destructor of a test instance looks for its threads' end,
 // and the end of a run for the end of a mapping test.
 constexpr std::chrono::milliseconds kThreadEndPoll = 1ms;
-// After the run has ended a mapping test makes at most two more actions:
-// the one in flight and the removal of what it may have added. Each takes a
-// connect, a send and a receive, each bounded by the action time-out; a
-// receive that trickles in byte by byte is the only way past this bound.
-constexpr int kSettleTimeouts = 6;
+// How many whole actions, each bounded by the action time-out, the end of a
+// run waits for while its mapping test cleans up. Once the run has ended the
+// test adds nothing, so what can still reach the gateway is the action in
+// flight and, after an add, its removal: two. The third is slack for a
+// thread that the machine held back between its last look at the run and
+// its request, so that the removal is still waited for.
+constexpr int kSettleActions = 3;
 
 std::string DottedFromNetworkOrder(std::uint32_t networkOrder) {
   std::array<std::uint8_t, 4> octets{};
@@ -64,6 +66,7 @@ CUpnp::CUpnp(UpnpNetwork network) : m_network(std::move(network)) {}
 
 CUpnp::~CUpnp() {
   m_stopped = 1;
+  if (m_run) m_run->End();
   while (m_liveReceivers.load() != 0) platform::SleepFor(kThreadEndPoll);
   CloseSearchSocket();
 }
@@ -116,30 +119,39 @@ int CUpnp::MapPort(std::uint16_t internalPort, std::uint16_t externalPort) {
   m_internalPort = internalPort;
   m_externalPort = externalPort;
   m_stopped = 0;
-  m_tcpMapped = false;
-  m_udpMapped = false;
-  if (!CollectGateways() || !StartReceivingThread({m_gateways, internalPort, externalPort})) {
+  m_run.reset();  // a run's flags start clear
+  if (!CollectGateways()) {
     m_stopped = 1;
     return -1;
   }
-  const bool searched = SearchWindow();
+  // A run of its own for the new thread: a thread of an earlier run that is
+  // still busy keeps that run and cannot act for this one.
+  const auto run = std::make_shared<MappingRun>(m_gateways, internalPort, externalPort);
+  m_run = run;
+  if (!StartReceivingThread(run)) {
+    run->End();
+    m_stopped = 1;
+    return -1;
+  }
+  const bool searched = SearchWindow(*run);
+  run->End();
   m_stopped = 1;
   // The outcome is the one at the end of the window; the wait only lets a
   // test in progress clean up.
-  const bool passed = searched && m_tcpMapped && (m_udpMapped || !m_strict);
-  WaitForMappingTestsToSettle();
+  const bool passed = searched && run->TcpMapped() && (run->UdpMapped() || !m_strict);
+  WaitForMappingTestToSettle(*run);
   return passed ? 0 : -1;
 }
 
-void CUpnp::WaitForMappingTestsToSettle() {
+void CUpnp::WaitForMappingTestToSettle(const MappingRun& run) const {
   const std::int64_t deadline =
-      platform::ProcessClockMs() + kSettleTimeouts * m_network.actionTimeout.count();
-  while (m_mappingTestsInProgress.load() != 0 && platform::ProcessClockMs() < deadline) {
+      platform::ProcessClockMs() + kSettleActions * m_network.actionTimeout.count();
+  while (run.mappingTestsInProgress.load() != 0 && platform::ProcessClockMs() < deadline) {
     platform::SleepFor(kThreadEndPoll);
   }
 }
 
-bool CUpnp::StartReceivingThread(SearchRun run) {
+bool CUpnp::StartReceivingThread(std::shared_ptr<MappingRun> run) {
   ++m_liveReceivers;
   try {
     std::thread(SearchThreadProc, this, std::move(run)).detach();
@@ -152,12 +164,12 @@ bool CUpnp::StartReceivingThread(SearchRun run) {
 
 // Sends the passes on their schedule until both tests passed or the last
 // pass had its tick; false when a send failed.
-bool CUpnp::SearchWindow() {
+bool CUpnp::SearchWindow(const MappingRun& run) {
   int ticks = kTicksPerPass;
   int passesLeft = kSearchPasses;
-  while (!(m_tcpMapped && m_udpMapped)) {
+  while (!(run.TcpMapped() && run.UdpMapped())) {
     if (ticks >= kTicksPerPass) {
-      if (!upnp::SendSearchPass(m_socket, m_network.searchDestinations, m_gateways)) return false;
+      if (!upnp::SendSearchPass(m_socket, m_network.searchDestinations, run.gateways)) return false;
       --passesLeft;
       ticks = 0;
     }

@@ -5,13 +5,21 @@
 #include <mutex>
 #include <thread>
 
+#include "hostprobe/internet_check.h"
+
 namespace talu::fakes {
 
 namespace {
 
 std::atomic<FakePlan*> g_plan{nullptr};
 
-ConnectionKind FakeInternetCheck() { return g_plan.load()->connection; }
+ConnectionKind FakeInternetCheck(platform::UrlOpenAbort& abort) {
+  const FakePlan& plan = *g_plan.load();
+  if (plan.reachabilityUrl.empty()) return plan.connection;
+  const platform::LinkState link{plan.connection == Lan, plan.connection == Modem};
+  return ClassifyConnection(link,
+                            [&] { return OpenReachabilityPage(plan.reachabilityUrl, abort); });
+}
 
 void FakeOpen() { ++g_plan.load()->opened; }
 

@@ -15,6 +15,10 @@ namespace talu::fakes {
 
 struct FakePlan {
   ConnectionKind connection = Lan;
+  // When set, the Internet check makes row 0's real page request to this
+  // address over the link above (so that exit can be seen aborting it), and
+  // reports NotConnected when the page does not open.
+  std::string reachabilityUrl;
   // How long every worker takes when no gate holds it.
   std::chrono::milliseconds workerTime{0};
   // When set, every worker waits on it instead, and then lingers a moment,

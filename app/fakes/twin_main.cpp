@@ -7,6 +7,8 @@
 //   --trace=FILE                   each worker appends "start <row>" and
 //                                  "end <row>" to FILE, and the program
 //                                  "exit" once its exit steps are done
+//   --reachability-url=URL         the Internet check makes its real page
+//                                  request to URL (a loopback test server)
 //   --screenshot=FILE.png          show the window, and once the run has
 //                                  ended save the screen around it and exit
 //   --about-screenshot=FILE.png    with --screenshot: the About box as well
@@ -55,6 +57,8 @@ bool ParseArguments(int argc, char** argv, fakes::FakePlan& plan, TwinOptions& o
       plan.diagnosticLine = value;
     } else if (TakeOption(argv[i], "--trace=", &value)) {
       plan.traceFile = value;
+    } else if (TakeOption(argv[i], "--reachability-url=", &value)) {
+      plan.reachabilityUrl = value;
     } else if (TakeOption(argv[i], "--screenshot=", &value)) {
       options.screenshot = value;
     } else if (TakeOption(argv[i], "--about-screenshot=", &value)) {
@@ -125,7 +129,8 @@ int main(int argc, char** argv) {
   TwinOptions options;
   if (!ParseArguments(argc, argv, plan, options)) {
     std::fprintf(stderr, "usage: %s [--scenario=lan|modem|offline] [--worker-ms=N] "
-                         "[--diagnostic=TEXT] [--trace=FILE] [--screenshot=FILE.png [--about-screenshot=FILE.png]]\n", argv[0]);
+                         "[--diagnostic=TEXT] [--trace=FILE] [--reachability-url=URL] "
+                         "[--screenshot=FILE.png [--about-screenshot=FILE.png]]\n", argv[0]);
     return 2;
   }
   fakes::UsePlan(&plan);

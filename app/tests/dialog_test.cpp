@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <latch>
@@ -26,6 +27,7 @@
 #include "app/exit_signals.h"
 #include "app/fakes/fake_checks.h"
 #include "app/main_dialog.h"
+#include "responders/tcp_test_server.h"
 
 using namespace talu;
 
@@ -246,6 +248,27 @@ class DialogTest : public QObject {
     QVERIFY(!dialog.RecheckButton()->isEnabled());
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.ResultList()->topLevelItemCount(), 1);
+  }
+
+  // Exit while row 0's page request waits for an answer that never comes: the
+  // request is broken off, and exit does not wait for the check's 15 s
+  // time-out. The bound is generous for a loaded machine and far inside it.
+  void exitDuringTheInternetCheckAbortsTheRequest() {
+    constexpr auto kExitBound = std::chrono::seconds(5);
+    responders::UnansweringHttpServer silent;
+    QVERIFY(silent.ok());
+    m_plan->reachabilityUrl = silent.Url();
+    CTaluNetworkCheckDlg dialog(fakes::FakeSuite());
+    dialog.show();
+    QVERIFY(QTest::qWaitFor([&] { return silent.RequestReceived(); }, kWaitBoundMs));
+
+    const auto start = std::chrono::steady_clock::now();
+    QTest::mouseClick(dialog.ExitButton(), Qt::LeftButton);
+    QVERIFY(std::chrono::steady_clock::now() - start < kExitBound);
+    QVERIFY(dialog.isHidden());
+    QVERIFY(QTest::qWaitFor([&] { return silent.ClosedByClient(); }, kWaitBoundMs));
+    QCOMPARE(dialog.ResultList()->topLevelItemCount(), 1);
+    QCOMPARE(m_plan->workersStarted.load(), 0);
   }
 
   void aModemLinkSkipsTheUpnpRow() {

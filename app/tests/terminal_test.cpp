@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "responders/tcp_test_server.h"
+
 extern char** environ;
 
 namespace {
@@ -29,6 +31,21 @@ constexpr const char* kTwin = TALU_FAKES_BINARY;
 // Generous bounds on waits for the twin; nothing here measures speed.
 constexpr auto kWaitBound = 20s;
 constexpr auto kPollPause = 50ms;
+// Exit while row 0's page request waits for an answer: generous for a loaded
+// machine, yet far inside the Internet check's own 15 s time-out, so that
+// only a request broken off at exit ends the program within it.
+constexpr auto kExitDuringInternetCheckBound = 5s;
+
+// Polls, bounded, until the condition holds.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds bound = kWaitBound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollPause);
+  }
+  return true;
+}
 
 const char* const kWholeLanRun =
     "检查网络...\t连接Internet成功\n"
@@ -115,13 +132,8 @@ class PipedTwin {
   }
 
   // Waits, bounded, for the end; false on time-out.
-  bool Wait() {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
-    while (!m_ended && std::chrono::steady_clock::now() < deadline) {
-      if (HasEnded()) break;
-      std::this_thread::sleep_for(kPollPause);
-    }
-    if (!m_ended) return false;
+  bool Wait(std::chrono::milliseconds bound = kWaitBound) {
+    if (!Eventually([this] { return HasEnded(); }, bound)) return false;
     m_stdout = ReadAll(m_out);
     m_stderr = ReadAll(m_err);
     return true;
@@ -200,6 +212,40 @@ TEST_F(PipedOutputTest, ASignalBeforeTheEndRunsTheExitStepsAndPrintsNoTable) {
     twin.Signal(signalNumber);
     ASSERT_TRUE(twin.Wait());
     EXPECT_EQ(twin.ExitCode(), 128 + signalNumber);
+    EXPECT_EQ(twin.Out(), "");
+  }
+}
+
+// The twin's window without a display server.
+std::vector<std::string> OffscreenWindowEnvironment() {
+  std::vector<std::string> variables = {"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"};
+#ifdef TALU_WINDOW_TSAN_OPTIONS
+  variables.push_back("TSAN_OPTIONS=" TALU_WINDOW_TSAN_OPTIONS);
+#endif
+  return variables;
+}
+
+// Exit while row 0's page request waits for an answer that never comes: the
+// request is broken off and the program ends at once, in the window as piped.
+TEST_F(TwinTest, ExitDuringTheInternetCheckEndsTheProgramAtOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+    int exitCode;
+  } const cases[] = {
+      {"piped", {}, 128 + SIGTERM},
+      {"the window", OffscreenWindowEnvironment(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    talu::responders::UnansweringHttpServer page;
+    ASSERT_TRUE(page.ok());
+    PipedTwin twin({"--reachability-url=" + page.Url()},
+                   NoDisplayEnvironment(runtimeDirectory, c.environment));
+    ASSERT_TRUE(Eventually([&] { return page.RequestReceived(); }));
+    twin.Signal(SIGTERM);
+    EXPECT_TRUE(twin.Wait(kExitDuringInternetCheckBound));
+    EXPECT_EQ(twin.ExitCode(), c.exitCode);
     EXPECT_EQ(twin.Out(), "");
   }
 }
@@ -299,13 +345,8 @@ class TmuxPane {
     *satisfied = false;
     return screen;
   }
-  bool WaitUntilDead() const {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Dead()) return true;
-      std::this_thread::sleep_for(kPollPause);
-    }
-    return false;
+  bool WaitUntilDead(std::chrono::milliseconds bound = kWaitBound) const {
+    return Eventually([this] { return Dead(); }, bound);
   }
 
  private:
@@ -453,6 +494,20 @@ TEST_F(LiveTableTest, EveryExitKeyEndsTheProgramAfterItsWorkers) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "exit") << "the exit steps ended before the workers";
   }
+}
+
+TEST_F(LiveTableTest, QuittingDuringTheInternetCheckEndsTheProgramAtOnce) {
+  talu::responders::UnansweringHttpServer page;
+  ASSERT_TRUE(page.ok());
+  TmuxPane pane(runtimeDirectory, Environment(), "--reachability-url=" + page.Url());
+  ASSERT_TRUE(Eventually([&] { return page.RequestReceived(); }));
+  bool ok = false;
+  const std::string screen =
+      pane.WaitForScreen([](const std::string& s) { return Contains(s, "检查网络..."); }, &ok);
+  ASSERT_TRUE(ok) << screen;
+  pane.SendKeys("q");
+  ASSERT_TRUE(pane.WaitUntilDead(kExitDuringInternetCheckBound));
+  EXPECT_EQ(pane.ExitStatus(), "0");
 }
 
 TEST_F(LiveTableTest, ArrowKeysDoNotCountAsEscape) {

@@ -20,18 +20,43 @@ using namespace std::chrono_literals;
 
 // The fakes are plain functions, as real workers are; they reach the test
 // through this state.
+// Bounds a wait on the fakes that only a fault would make long.
+constexpr auto kWaitBound = 10s;
+
 struct FakeWorld {
   ConnectionKind connection = Lan;
   std::atomic<int> started[9] = {};
   std::atomic<int> finished[9] = {};
   std::unique_ptr<std::latch> release;  // workers wait on it when set
-  std::unique_ptr<std::latch> internetGate;
+  // The Internet check as a page request that only an abort ends; it then
+  // reports `connection`.
+  bool internetWaitsForAbort = false;
+  std::atomic<bool> internetInProgress{false};
+  std::atomic<bool> internetAborted{false};
 };
 FakeWorld* g_world = nullptr;
 
-ConnectionKind FakeInternetCheck() {
-  if (g_world->internetGate) g_world->internetGate->wait();
-  return g_world->connection;
+// Polls, bounded, until the condition holds.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::seconds bound = kWaitBound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+ConnectionKind FakeInternetCheck(platform::UrlOpenAbort& abort) {
+  FakeWorld& world = *g_world;
+  if (world.internetWaitsForAbort && abort.Attach([&world] { world.internetAborted = true; })) {
+    world.internetInProgress = true;
+    // Longer than any bound of the tests: an exit that does not abort fails
+    // them, and the fake still ends.
+    Eventually([&world] { return world.internetAborted.load(); }, 3 * kWaitBound);
+    abort.Detach();
+  }
+  return world.connection;
 }
 
 template <int Row>
@@ -119,17 +144,36 @@ TEST_F(CheckRunTest, LanRunsEveryWorkerAfterItsRowAndWaitsForThemAll) {
   EXPECT_TRUE(table.RecheckEnabled());
 }
 
-TEST_F(CheckRunTest, StopDuringTheInternetCheckLetsRowZeroFinishAndStartsNothing) {
-  world.internetGate = std::make_unique<std::latch>(1);
-  CheckRunState state(table, FakeWorkers(), MakeProbePacketTable());
-  table.EnableRecheckButton(false);
-  std::thread sequencer(RunCheckSequence, &state);
-  state.m_bRunning = false;
-  world.internetGate->count_down();
-  sequencer.join();
-  EXPECT_EQ(table.StepTexts(), std::vector<std::string>{"检查网络..."});
-  EXPECT_EQ(table.GetResultText(0), "连接Internet成功");
-  EXPECT_FALSE(table.RecheckEnabled());
+// Through the exit steps themselves: they break the page request off, and the
+// sequencer, which nothing else would wait for, has ended when they return.
+TEST_F(CheckRunTest, ExitDuringTheInternetCheckAbortsItAndStartsNothing) {
+  struct Case {
+    const char* what;
+    ConnectionKind reported;  // what the check gives back once aborted
+    const char* rowZero;
+  } const cases[] = {
+      {"the aborted request counts as no connection", NotConnected, "连接Internet失败"},
+      {"the page opened just as exit began", Lan, "连接Internet成功"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeWorld caseWorld;
+    g_world = &caseWorld;
+    caseWorld.connection = c.reported;
+    caseWorld.internetWaitsForAbort = true;
+    RecordingResultTable caseTable;
+    CheckRunState state(caseTable, FakeWorkers(), MakeProbePacketTable());
+    StartCheckRun(&state, false);
+    ASSERT_TRUE(Eventually([&] { return caseWorld.internetInProgress.load(); }));
+    auto exit = std::async(std::launch::async, [&] { StopChecksForExit(&state); });
+    ASSERT_EQ(exit.wait_for(kWaitBound), std::future_status::ready);
+    EXPECT_TRUE(caseWorld.internetAborted);
+    EXPECT_FALSE(state.m_hSequencer.joinable());
+    EXPECT_EQ(caseTable.StepTexts(), std::vector<std::string>{"检查网络..."});
+    EXPECT_EQ(caseTable.History(0), std::vector<std::string>{c.rowZero});
+    EXPECT_FALSE(caseTable.RecheckEnabled());
+    for (int row = 1; row < 9; ++row) EXPECT_EQ(caseWorld.started[row], 0) << row;
+  }
 }
 
 // Exit lands while row 1 is being set up: the table clears the stop flag as

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "responders/tcp_test_server.h"
 
@@ -25,6 +27,7 @@ class UrlOpenTest : public ::testing::Test {
     return "http://127.0.0.1:" + std::to_string(port) + "/check";
   }
   const UrlOpenSettings quick{"Example", 2000ms, 3000ms};
+  UrlOpenAbort neverAborted;
 };
 
 std::string ReadRequest(int fd) {
@@ -47,7 +50,7 @@ TEST_F(UrlOpenTest, AnyStatusCountsAsOpenedAndTheRequestAsksPastCaches) {
       request = ReadRequest(fd);
       SendText(fd, std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 2\r\n\r\nok");
     });
-    EXPECT_TRUE(OpenUrl(UrlFor(server.port()), quick)) << status;
+    EXPECT_TRUE(OpenUrl(UrlFor(server.port()), quick, neverAborted)) << status;
     EXPECT_NE(request.find("GET /check HTTP/1.1\r\n"), std::string::npos) << request;
     EXPECT_NE(request.find("User-Agent: Example\r\n"), std::string::npos) << request;
     EXPECT_NE(request.find("Cache-Control: no-cache\r\n"), std::string::npos) << request;
@@ -60,14 +63,14 @@ TEST_F(UrlOpenTest, RefusedPortAndSilentServerDoNotCount) {
     responders::TcpTestServer gone([](int) {});
     closedPort = gone.port();
   }
-  EXPECT_FALSE(OpenUrl(UrlFor(closedPort), quick));
+  EXPECT_FALSE(OpenUrl(UrlFor(closedPort), quick, neverAborted));
 
   responders::TcpTestServer silent([](int fd) {
     ReadRequest(fd);
     char byte;
     recv(fd, &byte, 1, 0);  // until the client gives up and closes
   });
-  EXPECT_FALSE(OpenUrl(UrlFor(silent.port()), quick));
+  EXPECT_FALSE(OpenUrl(UrlFor(silent.port()), quick, neverAborted));
 }
 
 TEST_F(UrlOpenTest, TheBodyIsNotRead) {
@@ -79,9 +82,52 @@ TEST_F(UrlOpenTest, TheBodyIsNotRead) {
     // The client hangs up once it has the headers; the body was never sent.
     closedBeforeBody = recv(fd, &byte, 1, 0) == 0;
   });
-  EXPECT_TRUE(OpenUrl(UrlFor(server.port()), {"Example", 2000ms, 30000ms}));
+  EXPECT_TRUE(OpenUrl(UrlFor(server.port()), {"Example", 2000ms, 30000ms}, neverAborted));
   for (int i = 0; i < 500 && !closedBeforeBody; ++i) usleep(10000);
   EXPECT_TRUE(closedBeforeBody);
+}
+
+// Polls, bounded, until the condition holds.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Exit breaks the request off however long its time-outs are. The bound is
+// generous for a loaded machine and far inside the time-outs, so only the
+// abort can end the open within it.
+TEST_F(UrlOpenTest, AnAbortBreaksOffTheOpenInProgressAndEveryLaterOne) {
+  constexpr auto kBound = 5s;
+  constexpr auto kPastEarlyTimers = 500ms;
+  const UrlOpenSettings patient{"Example", 60000ms, 60000ms};
+  responders::UnansweringHttpServer silent;
+  ASSERT_TRUE(silent.ok());
+  UrlOpenAbort abort;
+  auto open = std::async(std::launch::async, [&] { return OpenUrl(silent.Url(), patient, abort); });
+  // Whatever fails below, the open must not outlive the test by a minute.
+  struct AbortOnExit {
+    UrlOpenAbort& abort;
+    ~AbortOnExit() { abort.Abort(); }
+  } const abortOnExit{abort};
+
+  ASSERT_TRUE(Eventually([&] { return silent.RequestReceived(); }, kBound));
+  // Aborted while the request waits for its answer, once libcurl's early
+  // timers of a new connection are past: nothing of its own would wake the
+  // transfer before the time-outs then, only the abort.
+  std::this_thread::sleep_for(kPastEarlyTimers);
+  abort.Abort();
+  ASSERT_EQ(open.wait_for(kBound), std::future_status::ready);
+  EXPECT_FALSE(open.get());
+  EXPECT_TRUE(Eventually([&] { return silent.ClosedByClient(); }, kBound));
+
+  // Aborted once, aborted for good: no further request is made.
+  EXPECT_FALSE(OpenUrl(silent.Url(), patient, abort));
+  EXPECT_EQ(silent.acceptedCount(), 1u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace {
 
 // A modem link: the run skips the UPnP step and goes straight to row 2.
-talu::ConnectionKind ModemLink() { return talu::Modem; }
+talu::ConnectionKind ModemLink(talu::platform::UrlOpenAbort&) { return talu::Modem; }
 
 }  // namespace
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
+#include "checkrun/recording_table.h"
 #include "platform/socket.h"
 #include "stun/nat_discovery.h"
+#include "stun/nat_type_worker.h"
 #include "stun/testing/fake_stun_server.h"
 #include "stun/testing/log_capture.h"
 
@@ -274,7 +277,7 @@ TEST(DetectNetworkType, RefusedTextOrBusyPortSendsNothing) {
   ASSERT_TRUE(server.ok());
   {
     ScopedLogCapture capture;
-    EXPECT_EQ(DetectNetworkType("127.0.0.1:80"), 0);
+    EXPECT_EQ(DetectNetworkType("127.0.0.1:80"), 7);  // no server: undetermined
     EXPECT_TRUE(capture.InfoLines().empty());
   }
   for (int busy = 0; busy < 2; ++busy) {
@@ -292,6 +295,55 @@ TEST(DetectNetworkType, RefusedTextOrBusyPortSendsNothing) {
                      "Some problem opening port/interface to send on"}));
   }
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// DNS filters answer 0.0.0.0 for the names they block. That is no server to
+// ask, so no verdict at all (7), never "open Internet": row 2 then asks its
+// secondary server, and shows 7 when that cannot be used either.
+TEST(DetectNetworkType, ANameThatResolvesToNoAddressGivesNoVerdict) {
+  FakeStunServer server(Script({.answerTestII = false, .translated = true}));
+  ASSERT_TRUE(server.ok());
+  const std::string port = std::to_string(server.Primary().port);
+  struct Case {
+    const char* what;
+    NatTypeServers servers;
+    std::vector<std::string> shown;
+    std::vector<std::string> lookedUp;
+    bool anythingSent;
+  } const cases[] = {
+      {"both names filtered", {"stun.blocked.example", "stun2.blocked.example"},
+       {"正在检测.", "网络类型为:7"}, {"stun.blocked.example", "stun2.blocked.example"},
+       false},
+      // A restricted cone behind the fake's translator.
+      {"the primary filtered, the secondary answers",
+       {"stun.blocked.example", "stun.example:" + port}, {"正在检测.", "网络类型为:2"},
+       {"stun.blocked.example", "stun.example"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> asked;
+    const NameResolver lookup = [&](const std::string& name) -> std::optional<std::uint32_t> {
+      asked.push_back(name);
+      return name.find(".blocked.") != std::string::npos ? 0u : 0x7F000001u;
+    };
+    const NatRunSetup setup{kClientInterface, testing::FindFreePortPair(), NotThePublicAddress,
+                            lookup};
+    RecordingResultTable table;
+    table.InsertRow(2, "step");
+    const std::size_t requestsBefore = server.Requests().size();
+    ScopedLogCapture capture;
+    RunNatTypeStep(table, c.servers, [&](const std::string& text) {
+      return DetectNetworkType(text, setup);
+    });
+    EXPECT_EQ(table.History(2), c.shown);
+    EXPECT_EQ(asked, c.lookedUp);
+    EXPECT_EQ(server.Requests().size() > requestsBefore, c.anythingSent);
+    const Lines info = capture.InfoLines();
+    const bool sendLogged = std::any_of(info.begin(), info.end(), [](const std::string& line) {
+      return line.starts_with("About to send");
+    });
+    EXPECT_EQ(sendLogged, c.anythingSent);
+  }
 }
 
 // Odd answers: what counts is byte 0 of the id of whatever was stored.

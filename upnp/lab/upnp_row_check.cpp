@@ -23,7 +23,7 @@
 namespace {
 
 // A LAN link: the sequencer starts the UPnP step (row 1) only for one.
-talu::ConnectionKind LanLink() { return talu::Lan; }
+talu::ConnectionKind LanLink(talu::platform::UrlOpenAbort&) { return talu::Lan; }
 
 // Milliseconds after which to leave, or -1 for a whole run.
 long ExitAfterMs(int argc, char** argv) {

@@ -306,6 +306,7 @@ std::string FakeGatewayHttp::AnswerAction(const std::string& request) {
     while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
     CountHeld(-1);
   }
+  DelayAsPlanned();
   Record(request, action + " " + key);
   if (target != behaviour_.controlPath) return HttpReply("404 Not Found", "");
   std::lock_guard lock(mutex_);
@@ -324,6 +325,17 @@ std::string FakeGatewayHttp::AnswerAction(const std::string& request) {
     return HttpReply("200 OK", ActionResponse(action, serviceType));
   }
   return HttpReply("500 Internal Server Error", SoapFault(401, "Invalid Action"));
+}
+
+void FakeGatewayHttp::DelayAsPlanned() {
+  std::size_t index;
+  {
+    std::lock_guard lock(mutex_);
+    index = actionsReceived_++;
+  }
+  if (index < behaviour_.actionDelays.size()) {
+    std::this_thread::sleep_for(behaviour_.actionDelays[index]);
+  }
 }
 
 void FakeGatewayHttp::CountHeld(int change) {

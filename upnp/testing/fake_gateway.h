@@ -102,6 +102,9 @@ struct GatewayBehaviour {
   // DeletePortMapping of a missing entry: false answers error 714 (as most
   // gateways do), true answers 200 OK (as some do).
   bool deleteMissingAnswersOk = false;
+  // A slow gateway: the i-th action it receives (0 first) is carried out and
+  // answered only after actionDelays[i]; actions past the list's end at once.
+  std::vector<std::chrono::milliseconds> actionDelays;
 };
 
 // The HTTP side, on 127.0.0.1 unless told another address and port (port 0:
@@ -139,6 +142,7 @@ class FakeGatewayHttp {
   std::string Answer(const std::string& request);
   bool CarryOutSilently(const std::string& request);
   std::string AnswerAction(const std::string& request);
+  void DelayAsPlanned();
   void HoldUntilReleased(int fd);
   void CountHeld(int change);
   void Record(const std::string& request, const std::string& exchange);
@@ -151,6 +155,7 @@ class FakeGatewayHttp {
   std::vector<std::string> requests_;
   std::set<std::string> mappings_;
   std::size_t held_ = 0;
+  std::size_t actionsReceived_ = 0;
   // Last member: its destructor joins the connection threads, which use the
   // fields above.
   std::unique_ptr<responders::TcpTestServer> server_;

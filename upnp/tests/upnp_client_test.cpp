@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -318,8 +320,82 @@ TEST(UpnpMapPortTest, ARunEndingDuringAnAddWaitsUntilThatMappingIsRemoved) {
   EXPECT_TRUE(net.http.Mappings().empty());
   ASSERT_TRUE(RunEnded(*client));
   EXPECT_EQ(net.http.Exchanges(), std::vector<std::string>(kFullPass.begin(), kFullPass.begin() + 4));
-  // The flag is set all the same; UDP is not tried once the run has ended.
-  EXPECT_TRUE(client->TcpMapped());
+  // A test that passes after its run has ended sets no flag, and UDP is not
+  // tried.
+  EXPECT_FALSE(client->TcpMapped());
+  EXPECT_FALSE(client->UdpMapped());
+}
+
+// The gateway answers one search pass alone, counted from 1 over all runs: no
+// answer to another pass waits in the client's socket for a later run.
+AnswerRule AnswerOnePassOnly(const std::string& location, int pass) {
+  auto searches = std::make_shared<std::atomic<int>>(0);
+  return [searches, location, pass](const std::string& searchedType) -> std::vector<std::string> {
+    if (searchedType != kIpServiceType || ++*searches != pass) return {};
+    return {SearchAnswerText(location, kIpServiceType)};
+  };
+}
+
+// A slow gateway still has the mapping test's actions in hand when the run
+// ends: it answers the second search pass (about 2 s into the run), and its
+// delays carry the test to the end of the run (about 4.1 s). MapPort returns
+// only once those actions are through and a mapping the test made is removed
+// again, and nothing new is added after the end. Each slow action takes most
+// of the action time-out (shortened here); in the second case the add and
+// the removal still to come outlast a whole time-out, which is what the end
+// of the run must be willing to wait.
+TEST(UpnpMapPortTest, ARunEndingAtASlowGatewayWaitsForWhatItHasInHandAndAddsNothing) {
+  constexpr auto kActionTimeout = 4000ms;
+  constexpr auto kSlow = 3000ms;
+  struct Case {
+    const char* what;
+    std::vector<std::chrono::milliseconds> delays;  // per action, in order
+    std::vector<std::string> exchangesAtReturn;
+  } const cases[] = {
+      {"the first delete in flight: no add follows it", {kSlow},
+       {"GET /rootDesc.xml", "DeletePortMapping TCP 20099"}},
+      {"the add in flight: its removal follows it", {1000ms, kSlow, kSlow},
+       std::vector<std::string>(kFullPass.begin(), kFullPass.begin() + 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GatewayBehaviour behaviour;
+    behaviour.actionDelays = c.delays;
+    FakeNetwork net(behaviour);
+    net.SetGatewayAnswers(AnswerOnePassOnly(net.Location(), 2));
+    auto client = net.MakeClient(kActionTimeout);
+    EXPECT_EQ(client->MapPort(20099, 20099), -1);
+    EXPECT_EQ(net.http.Exchanges(), c.exchangesAtReturn);
+    EXPECT_TRUE(net.http.Mappings().empty());
+    ASSERT_TRUE(RunEnded(*client));
+    EXPECT_EQ(net.http.Exchanges(), c.exchangesAtReturn);  // nothing came after
+    EXPECT_FALSE(client->TcpMapped());
+  }
+}
+
+// A re-check while the previous run's receiving thread still waits for a
+// description: when the description comes, that thread acts for nobody. The
+// gateway answers the first run's first search only, so the new run can only
+// fail; the old thread would have mapped its old port, and passed the new
+// run, had it taken the new run for its own.
+TEST(UpnpMapPortTest, AReceivingThreadOfAnEarlierRunDoesNothingForARecheck) {
+  GatewayBehaviour behaviour;
+  behaviour.holdDescriptionConnection = true;
+  FakeNetwork net(behaviour);
+  net.SetGatewayAnswers(AnswerOnePassOnly(net.Location(), 1));
+  auto client = net.MakeClient();
+  auto release = net.ReleaseHeldOnExit();
+  ASSERT_EQ(client->MapPort(20099, 20099), -1);
+  ASSERT_EQ(net.http.HeldConnections(), 1u);
+
+  auto recheck = std::async(std::launch::async, [&] { return client->MapPort(20100, 20100); });
+  ASSERT_TRUE(Eventually([&] { return client->Running(); }));
+  net.http.ReleaseHeldConnections();
+  EXPECT_EQ(recheck.get(), -1);
+  ASSERT_TRUE(RunEnded(*client));
+  EXPECT_EQ(net.http.Exchanges(), std::vector<std::string>{"GET /rootDesc.xml"});
+  EXPECT_TRUE(net.http.Mappings().empty());
+  EXPECT_FALSE(client->TcpMapped());
   EXPECT_FALSE(client->UdpMapped());
 }
 
