@@ -43,7 +43,7 @@ std::string EnterEmptyNetworkNamespace() {
          std::strerror(errno);
 }
 
-ConnectionKind LanLink() { return Lan; }
+ConnectionKind LanLink(platform::UrlOpenAbort&) { return Lan; }
 
 TEST(RealWorkersTest, EachWritesTheMarkerFirstIntoItsOwnRowAndThenAFinalText) {
   const std::string refused = EnterEmptyNetworkNamespace();
