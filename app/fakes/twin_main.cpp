@@ -4,6 +4,7 @@
 //   --scenario=lan|modem|offline   what the Internet check reports
 //   --worker-ms=N                  how long each fake worker takes
 //   --diagnostic=TEXT              a line the row-2 worker writes to stderr
+//                                  ("{run}" becomes the run's number)
 //   --screenshot=FILE.png          show the window, and once the run has
 //                                  ended save the screen around it and exit
 //   --about-screenshot=FILE.png    with --screenshot: the About box as well
