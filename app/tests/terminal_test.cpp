@@ -450,6 +450,8 @@ TEST_F(LiveTableTest, DiagnosticsOfTheLastRunWaitUntilTheTableIsGone) {
   pane.SendKeys("Enter");
   screen = pane.WaitForScreen([](const std::string& s) { return Contains(s, "正在检测."); }, &ok);
   ASSERT_TRUE(ok) << "Enter did not start a new run:\n" << screen;
+  // Enter while the run goes on is ignored, and so it keeps the run's lines.
+  pane.SendKeys("Enter");
   screen = pane.WaitForScreen(RunFinished, &ok);
   ASSERT_TRUE(ok) << screen;
   EXPECT_FALSE(Contains(screen, "nat: diagnostic")) << screen;
