@@ -5,6 +5,7 @@
 #include "app/exit_signals.h"
 #include "app/terminal_front_end.h"
 #include "app/utf8_locale.h"
+#include "platform/malloc_arenas.h"
 #include "platform/single_instance.h"
 
 namespace talu {
@@ -21,6 +22,9 @@ bool IsSet(const char* variable) {
 bool CTaluNetworkCheckApp::HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
 
 int CTaluNetworkCheckApp::InitInstance(const char* programName) {
+  // Before any thread: a re-check's new threads then reuse what the last
+  // run freed instead of spreading over arenas of their own.
+  platform::UseOneMallocArena();
   UseUtf8Locale();
   // Held until the process ends, whichever way it ends.
   static platform::SingleInstanceMarker marker(kSingleInstanceName);

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/table_text.h"
@@ -23,7 +25,8 @@ using namespace std::chrono_literals;
 // An Escape key arrives alone; the keys that send sequences starting with
 // Escape (arrows, function keys) send the rest within a few milliseconds.
 constexpr int kEscapeSequenceGapMs = 50;
-// Diagnostics held back while the table is shown; past this, the oldest go.
+// Diagnostics of one run held back while the table is shown; past this, the
+// oldest go.
 constexpr std::size_t kKeptDiagnosticBytes = 1 << 20;
 constexpr std::size_t kReadChunk = 256;
 // Used when the terminal does not tell its width.
@@ -118,39 +121,22 @@ class LiveTerminal {
   bool m_left = false;
 };
 
-// While the table is on the screen, lines written to standard error (the NAT
-// detection's diagnostics) would land inside it. When standard error is the
-// terminal, they are collected meanwhile and written out once the table is
-// gone. A thread keeps the pipe drained, so a writer never waits on it.
-class DiagnosticsHold {
+// Drains one pipe on a thread of its own, so that a writer never waits on
+// it, and keeps the newest kKeptDiagnosticBytes of what came through.
+class PipeDrain {
  public:
-  DiagnosticsHold() {
-    if (!isatty(STDERR_FILENO)) return;
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    m_savedStderr = dup(STDERR_FILENO);
-    if (m_savedStderr < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
-      close(ends[0]);
-      close(ends[1]);
-      if (m_savedStderr >= 0) close(m_savedStderr);
-      m_savedStderr = -1;
-      return;
-    }
-    close(ends[1]);
-    m_reader = std::thread([this, readEnd = ends[0]] { Collect(readEnd); });
+  // Takes the read end; the thread closes it once every write end is closed.
+  explicit PipeDrain(int readEnd) : m_thread([this, readEnd] { Collect(readEnd); }) {}
+  ~PipeDrain() {
+    if (m_thread.joinable()) m_thread.join();
   }
-  ~DiagnosticsHold() { Release(); }
-  DiagnosticsHold(const DiagnosticsHold&) = delete;
-  DiagnosticsHold& operator=(const DiagnosticsHold&) = delete;
+  PipeDrain(const PipeDrain&) = delete;
+  PipeDrain& operator=(const PipeDrain&) = delete;
 
-  // Standard error goes to the terminal again, after what was held back.
-  void Release() {
-    if (m_savedStderr < 0) return;
-    dup2(m_savedStderr, STDERR_FILENO);  // closes the last write end: the reader sees its end
-    m_reader.join();
-    WriteAll(m_savedStderr, m_held);
-    close(m_savedStderr);
-    m_savedStderr = -1;
+  // Returns once the write ends are closed and the pipe is empty.
+  std::string Finish() {
+    m_thread.join();
+    return std::move(m_text);
   }
 
  private:
@@ -160,17 +146,88 @@ class DiagnosticsHold {
       const ssize_t got = read(readEnd, chunk, sizeof chunk);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
-      m_held.append(chunk, static_cast<std::size_t>(got));
-      if (m_held.size() > kKeptDiagnosticBytes) {
-        m_held.erase(0, m_held.size() - kKeptDiagnosticBytes);
+      m_text.append(chunk, static_cast<std::size_t>(got));
+      if (m_text.size() > kKeptDiagnosticBytes) {
+        m_text.erase(0, m_text.size() - kKeptDiagnosticBytes);
       }
     }
     close(readEnd);
   }
 
+  std::string m_text;    // the thread's until it has been joined
+  std::thread m_thread;  // after m_text: it starts writing there at once
+};
+
+// While the table is on the screen, lines written to standard error (the NAT
+// detection's diagnostics) would land inside it. When standard error is the
+// terminal, they are collected meanwhile and written out once the table is
+// gone. Only the lines of the run on the screen are kept: a re-check lets
+// the earlier run's go, so that a session of many runs holds one run's
+// lines, not all of them.
+class DiagnosticsHold {
+ public:
+  DiagnosticsHold() {
+    if (!isatty(STDERR_FILENO)) return;
+    m_savedStderr = dup(STDERR_FILENO);
+    if (m_savedStderr >= 0 && !HoldInNewPipe()) {
+      close(m_savedStderr);
+      m_savedStderr = -1;
+    }
+  }
+  ~DiagnosticsHold() { Release(); }
+  DiagnosticsHold(const DiagnosticsHold&) = delete;
+  DiagnosticsHold& operator=(const DiagnosticsHold&) = delete;
+
+  // A new run is about to start and no check of the earlier one writes any
+  // more: what it wrote is let go. Standard error moves to a new pipe, so
+  // that nothing written before this point can reach the new run's lines.
+  void StartNewRun() {
+    if (m_savedStderr < 0) return;
+    std::unique_ptr<PipeDrain> earlier = std::move(m_drain);
+    if (!HoldInNewPipe()) {
+      m_drain = std::move(earlier);  // still held, in the earlier pipe
+      return;
+    }
+    earlier->Finish();  // standard error was its last write end: it ends at once
+  }
+
+  // Standard error goes to the terminal again, after what was held back.
+  void Release() {
+    if (m_savedStderr < 0) return;
+    dup2(m_savedStderr, STDERR_FILENO);  // closes the last write end: the drain sees its end
+    WriteAll(m_savedStderr, m_drain->Finish());
+    m_drain.reset();
+    close(m_savedStderr);
+    m_savedStderr = -1;
+  }
+
+ private:
+  // Points standard error at a new pipe with a drain of its own; false (and
+  // standard error as it was) when either cannot be had.
+  bool HoldInNewPipe() {
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    std::unique_ptr<PipeDrain> drain;
+    try {
+      drain = std::make_unique<PipeDrain>(ends[0]);
+    } catch (const std::system_error&) {
+      close(ends[0]);
+      close(ends[1]);
+      return false;
+    }
+    const bool redirected = dup2(ends[1], STDERR_FILENO) >= 0;
+    close(ends[1]);
+    if (!redirected) {
+      drain->Finish();
+      return false;
+    }
+    m_drain = std::move(drain);
+    return true;
+  }
+
+  // Both set while standard error is held, neither otherwise.
   int m_savedStderr = -1;
-  std::thread m_reader;
-  std::string m_held;  // the reader's until it has been joined
+  std::unique_ptr<PipeDrain> m_drain;
 };
 
 enum class KeyAction { None, Recheck, Exit };
@@ -231,6 +288,16 @@ int RunPiped(const CheckSuite& suite, ExitSignals& exitSignals) {
   return 0;
 }
 
+// Enter: re-check, as the button does, and nothing while it is disabled.
+// Only this thread disables re-check (by starting a run), so a run found
+// finished here is still finished when the next one starts, and none of its
+// checks writes any more.
+void Recheck(WindowlessCheckRun& run, DiagnosticsHold& diagnostics) {
+  if (!run.Take().recheckEnabled) return;
+  diagnostics.StartNewRun();
+  run.Recheck();
+}
+
 int RunLive(const CheckSuite& suite, ExitSignals& exitSignals) {
   WakePipe changed;
   WindowlessCheckRun run(suite.workers, MakeProbePacketTable(),
@@ -251,7 +318,7 @@ int RunLive(const CheckSuite& suite, ExitSignals& exitSignals) {
       const KeyAction action = ReadKeys(input, &inputClosed);
       if (inputClosed) input = -1;  // no keyboard: only a signal ends the program
       if (action == KeyAction::Exit) exitRequested = true;
-      if (action == KeyAction::Recheck) run.Recheck();  // ignored while re-check is disabled
+      if (action == KeyAction::Recheck) Recheck(run, diagnostics);
     }
     if (ready.change || ready.input) {
       changed.Drain();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "hostprobe/internet_check.h"
@@ -29,6 +30,15 @@ int AnimationTimerOf(int row) {
   return 0;
 }
 
+void WriteDiagnostic(FakePlan& plan) {
+  const int run = ++plan.natTypeRuns;
+  std::string line = plan.diagnosticLine;
+  constexpr std::string_view kRunPlaceholder = "{run}";
+  const std::size_t at = line.find(kRunPlaceholder);
+  if (at != std::string::npos) line.replace(at, kRunPlaceholder.size(), std::to_string(run));
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 void WaitAsPlanned(FakePlan& plan) {
   if (plan.gate) {
     plan.gate->wait();
@@ -48,7 +58,7 @@ int FakeWorker(CheckRunState* dialog) {
   const int timerId = AnimationTimerOf(Row);
   if (timerId != 0) dialog->ResultTable.StartTimer(timerId, kAnimationPeriod);
   if (Row == rows::kNatType && !plan.diagnosticLine.empty()) {
-    std::fprintf(stderr, "%s\n", plan.diagnosticLine.c_str());
+    WriteDiagnostic(plan);
   }
   WaitAsPlanned(plan);
   if (timerId != 0) dialog->ResultTable.StopTimer(timerId);

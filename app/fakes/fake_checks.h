@@ -25,7 +25,8 @@ struct FakePlan {
   // so that an exit that does not wait for it would end first.
   std::latch* gate = nullptr;
   std::chrono::milliseconds lingerAfterGate{0};
-  // Written to standard error by the row-2 worker, as the NAT detection does.
+  // Written to standard error by the row-2 worker, as the NAT detection does;
+  // "{run}" in it becomes the number of the run (1 for the first).
   std::string diagnosticLine;
 
   // When set, each worker appends "start <row>" and "end <row>" lines to
@@ -36,6 +37,7 @@ struct FakePlan {
   std::atomic<int> workersStarted{0};
   std::atomic<int> workersRunning{0};
   std::atomic<int> opened{0};
+  std::atomic<int> natTypeRuns{0};
 };
 
 // The plan the fakes follow; it must outlive every run that uses them.

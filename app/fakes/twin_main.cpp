@@ -4,6 +4,7 @@
 //   --scenario=lan|modem|offline   what the Internet check reports
 //   --worker-ms=N                  how long each fake worker takes
 //   --diagnostic=TEXT              a line the row-2 worker writes to stderr
+//                                  ("{run}" becomes the run's number)
 //   --trace=FILE                   each worker appends "start <row>" and
 //                                  "end <row>" to FILE, and the program
 //                                  "exit" once its exit steps are done

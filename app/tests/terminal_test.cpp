@@ -523,16 +523,31 @@ TEST_F(LiveTableTest, ArrowKeysDoNotCountAsEscape) {
   EXPECT_TRUE(pane.WaitUntilDead());
 }
 
-TEST_F(LiveTableTest, DiagnosticsWaitUntilTheTableIsGone) {
-  TmuxPane pane(runtimeDirectory, Environment(), "--worker-ms=300 '--diagnostic=nat: test diagnostic'");
+// The lines of the run whose table is left on the screen follow it; a
+// re-check lets the earlier run's go, so that a long session does not hold
+// every run's lines.
+TEST_F(LiveTableTest, DiagnosticsOfTheLastRunWaitUntilTheTableIsGone) {
+  TmuxPane pane(runtimeDirectory, Environment(), "--worker-ms=600 '--diagnostic=nat: diagnostic of run {run}'");
   bool ok = false;
   std::string screen = pane.WaitForScreen(RunFinished, &ok);
   ASSERT_TRUE(ok) << screen;
-  EXPECT_FALSE(Contains(screen, "nat: test diagnostic")) << screen;
+  EXPECT_FALSE(Contains(screen, "nat: diagnostic")) << screen;
   EXPECT_TRUE(TableIsAligned(screen));
+
+  pane.SendKeys("Enter");
+  screen = pane.WaitForScreen([](const std::string& s) { return Contains(s, "正在检测."); }, &ok);
+  ASSERT_TRUE(ok) << "Enter did not start a new run:\n" << screen;
+  // Enter while the run goes on is ignored, and so it keeps the run's lines.
+  pane.SendKeys("Enter");
+  screen = pane.WaitForScreen(RunFinished, &ok);
+  ASSERT_TRUE(ok) << screen;
+  EXPECT_FALSE(Contains(screen, "nat: diagnostic")) << screen;
+
   pane.SendKeys("q");
   ASSERT_TRUE(pane.WaitUntilDead());
-  EXPECT_TRUE(Contains(pane.ScreenAndHistory(), "nat: test diagnostic")) << pane.ScreenAndHistory();
+  const std::string afterExit = pane.ScreenAndHistory();
+  EXPECT_TRUE(Contains(afterExit, "nat: diagnostic of run 2\n")) << afterExit;
+  EXPECT_FALSE(Contains(afterExit, "nat: diagnostic of run 1")) << afterExit;
 }
 
 TEST_F(LiveTableTest, ASignalRunsTheSameExitSteps) {
