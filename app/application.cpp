@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "app/exit_signals.h"
 #include "app/terminal_front_end.h"
-#include "app/utf8_locale.h"
+#include "platform/exit_signals.h"
 #include "platform/single_instance.h"
+#include "platform/utf8_locale.h"
 
 namespace talu {
 
@@ -21,12 +21,12 @@ bool IsSet(const char* variable) {
 bool CTaluNetworkCheckApp::HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
 
 int CTaluNetworkCheckApp::InitInstance(const char* programName) {
-  UseUtf8Locale();
+  platform::UseUtf8Locale();
   // Held until the process ends, whichever way it ends.
   static platform::SingleInstanceMarker marker(kSingleInstanceName);
   if (marker.Result() == platform::SingleInstanceMarker::Claim::AlreadyRunning) return 0;
   if (HasDisplay() && m_runWindow) return m_runWindow(m_suite, programName);
-  ExitSignals exitSignals;
+  platform::ExitSignals exitSignals;
   return RunTerminalFrontEnd(m_suite, exitSignals);
 }
 

@@ -11,14 +11,16 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/socket.h"
+
 namespace talu::responders {
 
 class TcpTestServer {
  public:
   // Runs once per connection on that connection's own thread. The server owns
-  // the descriptor: the handler must not close it; the server closes it when
-  // the handler returns.
-  using Handler = std::function<void(int socketFd)>;
+  // the socket: the handler must not close it; the server closes it when the
+  // handler returns.
+  using Handler = std::function<void(platform::Socket socket)>;
 
   explicit TcpTestServer(Handler handler);
   // Stops accepting, shuts every open connection down (so that handlers
@@ -35,7 +37,7 @@ class TcpTestServer {
 
  private:
   struct Connection {
-    int fd = -1;
+    platform::Socket socket = platform::kInvalidSocket;
     bool closed = false;
     std::thread thread;
   };
@@ -44,9 +46,7 @@ class TcpTestServer {
   void Serve(Connection* connection);
 
   Handler handler_;
-  int listenFd_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
+  platform::Socket listenSocket_ = platform::kInvalidSocket;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;

@@ -1,15 +1,19 @@
 #include "platform/socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
 namespace talu::platform {
 
+const int SocketErrors::kTimedOut = EAGAIN;
 const int SocketErrors::kAddressInUse = EADDRINUSE;
 const int SocketErrors::kAddressNotAvailable = EADDRNOTAVAIL;
 const int SocketErrors::kConnectionRefused = ECONNREFUSED;
@@ -18,6 +22,7 @@ const int SocketErrors::kAddressFamilyNotSupported = EAFNOSUPPORT;
 const int SocketErrors::kHostDown = EHOSTDOWN;
 const int SocketErrors::kHostUnreachable = EHOSTUNREACH;
 const int SocketErrors::kNotASocket = ENOTSOCK;
+const int SocketErrors::kNotConnected = ENOTCONN;
 
 namespace {
 
@@ -36,7 +41,17 @@ bool SetTimeout(Socket socket, int option, std::chrono::milliseconds timeout) {
   return setsockopt(socket, SOL_SOCKET, option, &value, sizeof value) == 0;
 }
 
+std::chrono::nanoseconds RealtimeNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 }  // namespace
+
+// Nothing to start on this system.
+SocketLayer::SocketLayer() : m_started(true) {}
+SocketLayer::~SocketLayer() = default;
 
 Socket CreateSocket(SocketType type) {
   const int kind = type == SocketType::Udp ? SOCK_DGRAM : SOCK_STREAM;
@@ -116,16 +131,71 @@ long Receive(Socket socket, void* buffer, std::size_t capacity) {
   return ::recv(socket, buffer, capacity, 0);
 }
 
-int WaitReadable(Socket first, Socket second, std::chrono::milliseconds timeout, bool* firstReady,
-                 bool* secondReady) {
-  // poll rather than select: no FD_SETSIZE limit on the descriptor numbers.
-  pollfd watched[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
-  const int ready = ::poll(watched, 2, static_cast<int>(timeout.count()));
-  if (ready >= 0) {
-    if (firstReady) *firstReady = (watched[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-    if (secondReady) *secondReady = (watched[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+bool SetReuseAddress(Socket socket) {
+  const int on = 1;
+  return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+bool Listen(Socket socket, int backlog) { return ::listen(socket, backlog) == 0; }
+
+Socket Accept(Socket listening, std::uint32_t* fromAddress, std::uint16_t* fromPort) {
+  sockaddr_in remote{};
+  socklen_t length = sizeof remote;
+  const int accepted =
+      ::accept4(listening, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_CLOEXEC);
+  if (accepted < 0) return kInvalidSocket;
+  if (fromAddress) *fromAddress = ntohl(remote.sin_addr.s_addr);
+  if (fromPort) *fromPort = ntohs(remote.sin_port);
+  return accepted;
+}
+
+void ShutdownBoth(Socket socket) { ::shutdown(socket, SHUT_RDWR); }
+
+bool EnableArrivalStamps(Socket socket) {
+  const int on = 1;
+  return setsockopt(socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
+}
+
+long ReceiveFromStamped(Socket socket, void* buffer, std::size_t capacity,
+                        std::uint32_t* fromAddress, std::uint16_t* fromPort,
+                        std::chrono::nanoseconds* arrival) {
+  sockaddr_in remote{};
+  iovec part{buffer, capacity};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) + 64] = {};
+  msghdr message{};
+  message.msg_name = &remote;
+  message.msg_namelen = sizeof remote;
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const long received = ::recvmsg(socket, &message, 0);
+  if (received < 0) return received;
+  if (fromAddress) *fromAddress = ntohl(remote.sin_addr.s_addr);
+  if (fromPort) *fromPort = ntohs(remote.sin_port);
+  if (arrival) {
+    *arrival = RealtimeNow();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec stamp{};
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        *arrival = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+      }
+    }
   }
-  return ready;
+  return received;
+}
+
+int WaitReadableAny(const Socket* sockets, bool* ready, std::size_t count,
+                    std::chrono::milliseconds timeout) {
+  // poll rather than select: no FD_SETSIZE limit on the descriptor numbers.
+  std::vector<pollfd> watched(count);
+  for (std::size_t i = 0; i < count; ++i) watched[i] = {sockets[i], POLLIN, 0};
+  const int readyCount = ::poll(watched.data(), watched.size(), static_cast<int>(timeout.count()));
+  for (std::size_t i = 0; i < count; ++i) {
+    ready[i] = readyCount > 0 && (watched[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+  }
+  return readyCount;
 }
 
 int LastSocketError() { return errno; }
@@ -141,11 +211,6 @@ bool IsTimeoutError(int error) { return error == EAGAIN || error == EWOULDBLOCK;
 
 std::uint32_t ParseDottedIpv4(const std::string& text) {
   return ntohl(inet_addr(text.c_str()));
-}
-
-std::string FormatDottedIpv4(std::uint32_t address) {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
 }  // namespace talu::platform

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/socket.h"
 #include "stun/endpoint.h"
 
 namespace talu::stun::testing {
@@ -74,7 +75,8 @@ class FakeStunServer {
   void ServeLoop();
   void Handle(FakeStunRequest request);
 
-  int m_sockets[4] = {-1, -1, -1, -1};
+  platform::Socket m_sockets[4] = {platform::kInvalidSocket, platform::kInvalidSocket,
+                                  platform::kInvalidSocket, platform::kInvalidSocket};
   std::uint16_t m_port = 0;
   std::uint16_t m_otherPort = 0;
   bool m_ok = false;

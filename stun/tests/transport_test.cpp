@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <set>
 #include <thread>
 
 #include "platform/clock.h"
 #include "platform/socket.h"
+#include "platform/testing/process_resources.h"
 #include "stun/binding_request.h"
 #include "stun/random_source.h"
 #include "stun/testing/log_capture.h"
@@ -178,19 +176,17 @@ TEST_F(ReceiveDatagramTest, SizesAtTheEdgeOfTheBuffer) {
 }
 
 TEST(ReceiveDatagram, FailuresOfTheReceiveItself) {
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const platform::testing::NotASocket notASocket;
   OwnedSocket unconnected(platform::CreateSocket(platform::SocketType::Tcp));
   std::array<std::uint8_t, 64> buffer{};
   ScopedLogCapture capture;
   std::size_t size = buffer.size();
-  EXPECT_FALSE(ReceiveDatagram(pipeEnds[0], buffer.data(), &size));
+  EXPECT_FALSE(ReceiveDatagram(notASocket.handle(), buffer.data(), &size));
   size = buffer.size();
   EXPECT_FALSE(ReceiveDatagram(unconnected.socket, buffer.data(), &size));
   EXPECT_EQ(capture.ErrorLines(),
-            (Lines{"Error fd not a socket", "Socket Error=" + std::to_string(ENOTCONN)}));
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
+            (Lines{"Error fd not a socket",
+                   "Socket Error=" + std::to_string(platform::SocketErrors::kNotConnected)}));
 }
 
 TEST(SendDatagram, WholeDatagramOrALine) {
@@ -200,14 +196,12 @@ TEST(SendDatagram, WholeDatagramOrALine) {
   ScopedLogCapture capture;
   EXPECT_TRUE(SendDatagram(sender.socket, bytes, sizeof bytes, kLoopback,
                            platform::LocalPort(receiver.socket), true));
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  EXPECT_FALSE(SendDatagram(pipeEnds[1], bytes, sizeof bytes, kLoopback, 9, true));
+  const platform::testing::NotASocket notASocket;
+  EXPECT_FALSE(SendDatagram(notASocket.handle(), bytes, sizeof bytes, kLoopback, 9, true));
+  const int notASocketError = platform::SocketErrors::kNotASocket;
   EXPECT_EQ(capture.ErrorLines(),
-            Lines{"err " + std::to_string(ENOTSOCK) + " " + platform::SocketErrorText(ENOTSOCK) +
-                  " in send"});
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
+            Lines{"err " + std::to_string(notASocketError) + " " +
+                  platform::SocketErrorText(notASocketError) + " in send"});
 }
 
 // A refused destination is what the tests find out about, not a fault.
