@@ -55,7 +55,11 @@ TEST_F(UrlOpenTest, AnyStatusCountsAsOpenedAndTheRequestAsksPastCaches) {
     EXPECT_TRUE(OpenUrl(UrlFor(server.port()), quick)) << status;
     EXPECT_NE(request.find("GET /check HTTP/1.1\r\n"), std::string::npos) << request;
     EXPECT_NE(request.find("User-Agent: Example\r\n"), std::string::npos) << request;
+#if !defined(_WIN32)
+    // The Windows client passes caches by its reload flag, which it does not
+    // put into the request's headers.
     EXPECT_NE(request.find("Cache-Control: no-cache\r\n"), std::string::npos) << request;
+#endif
   }
 }
 

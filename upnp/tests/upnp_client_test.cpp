@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "hostprobe/local_address.h"
+#include "platform/socket.h"
+#include "platform/testing/process_resources.h"
 #include "upnp/soap_actions.h"
 #include "upnp/ssdp_search.h"
 #include "upnp/tests/fake_network.h"
@@ -56,6 +58,23 @@ TEST(UpnpInitTest, WritesTheLocalAddressAsDottedText) {
     EXPECT_TRUE(client.Init(c.address));
     EXPECT_EQ(client.LocalAddressText(), c.text);
   }
+}
+
+// The other checks go on using sockets after the UPnP client gave up: its
+// failure closes its own socket and leaves the socket layer started.
+TEST(UpnpInitTest, AMulticastOptionThatFailsClosesTheSocketAndLeavesTheSocketLayerAlone) {
+  constexpr int kHopLimitNoSystemTakes = 100000;
+  UpnpNetwork network;
+  network.searchMulticastTtl = kHopLimitNoSystemTakes;
+  const std::size_t handlesBefore = platform::testing::OpenHandleCount();
+  {
+    CUpnp client(network);
+    EXPECT_FALSE(client.Init(0));
+    EXPECT_EQ(platform::testing::OpenHandleCount(), handlesBefore) << "the search socket stayed open";
+  }
+  const platform::Socket afterwards = platform::CreateSocket(platform::SocketType::Udp);
+  EXPECT_NE(afterwards, platform::kInvalidSocket) << platform::LastSocketError();
+  platform::CloseSocket(afterwards);
 }
 
 TEST(UpnpGatewaysTest, KeepsEachRealGatewayOnceInByteOrderAndForgetsNone) {
