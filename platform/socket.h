@@ -74,6 +74,8 @@ long Send(Socket socket, const void* bytes, std::size_t length);
 long Receive(Socket socket, void* buffer, std::size_t capacity);
 
 // Test peers and daemons: listening, accepting and ending connections.
+// SetReuseAddress: a port is free again at once after its socket closed; on
+// Windows also shared with other sockets that ask for the same.
 bool SetReuseAddress(Socket socket);
 bool Listen(Socket socket, int backlog);
 // The accepted connection, or kInvalidSocket; the peer's address if asked.

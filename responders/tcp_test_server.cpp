@@ -6,7 +6,6 @@ namespace talu::responders {
 
 namespace {
 
-constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 // Tests open a handful of connections at once; the backlog only has to hold
 // those that arrive while the accept thread starts the previous one.
 constexpr int kListenBacklog = 16;
@@ -16,11 +15,11 @@ constexpr std::chrono::milliseconds kStopPollInterval{20};
 
 }  // namespace
 
-TcpTestServer::TcpTestServer(Handler handler) : handler_(std::move(handler)) {
+TcpTestServer::TcpTestServer(Handler handler, std::uint32_t address) : handler_(std::move(handler)) {
   listenSocket_ = platform::CreateSocket(platform::SocketType::Tcp);
   if (listenSocket_ == platform::kInvalidSocket) return;
   platform::SetReuseAddress(listenSocket_);
-  if (!platform::BindIpv4(listenSocket_, kLoopback, 0) ||
+  if (!platform::BindIpv4(listenSocket_, address, 0) ||
       !platform::Listen(listenSocket_, kListenBacklog)) {
     platform::CloseSocket(listenSocket_);
     listenSocket_ = platform::kInvalidSocket;

@@ -17,12 +17,15 @@ namespace talu::responders {
 
 class TcpTestServer {
  public:
+  static constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
+
   // Runs once per connection on that connection's own thread. The server owns
   // the socket: the handler must not close it; the server closes it when the
   // handler returns.
   using Handler = std::function<void(platform::Socket socket)>;
 
-  explicit TcpTestServer(Handler handler);
+  // Listens on an ephemeral port of a loopback address, 127.0.0.1 unless told.
+  explicit TcpTestServer(Handler handler, std::uint32_t address = kLoopback);
   // Stops accepting, shuts every open connection down (so that handlers
   // blocked in a receive or send return) and joins every thread.
   ~TcpTestServer();

@@ -32,6 +32,18 @@ class NoSocketsToBeHad {
   std::vector<int> m_taken;  // descriptors that fill the table
 };
 
+// Wine stands in for Windows here, and differs from it in a few things
+// (binding to an address of no interface succeeds, for one); a test says so
+// where it expects the other outcome there.
+bool RunningUnderWine();
+
+// Wine binds every UDP socket on a loopback address to all of them, so a fake
+// that stands on several loopback addresses with one port cannot tell where
+// a datagram was sent; the tests that need one run on Linux and Windows.
+#define TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS()                          \
+  if (::talu::platform::testing::RunningUnderWine())                                  \
+  GTEST_SKIP() << "Wine binds a UDP socket on any loopback address to all of them"
+
 // A handle of the process that is not a socket (a pipe end, or an event on
 // Windows), for the socket calls' "not a socket" paths.
 class NotASocket {

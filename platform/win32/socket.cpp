@@ -164,10 +164,12 @@ long Receive(Socket socket, void* buffer, std::size_t capacity) {
       ::recv(Native(socket), static_cast<char*>(buffer), ClampedLength(capacity), 0), capacity);
 }
 
-// Windows' SO_REUSEADDR lets a second socket take over a port that is in
-// use, which no caller wants; a listening port is free again at once here
-// anyway.
-bool SetReuseAddress(Socket) { return true; }
+// On Windows this also lets a second socket share a port in use: only test
+// peers ask for it, to bind one port on several loopback addresses (which
+// Wine otherwise refuses).
+bool SetReuseAddress(Socket socket) {
+  return SetIntOption(socket, SOL_SOCKET, SO_REUSEADDR, 1);
+}
 
 bool Listen(Socket socket, int backlog) { return ::listen(Native(socket), backlog) == 0; }
 

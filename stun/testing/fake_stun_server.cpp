@@ -22,6 +22,7 @@ using platform::Socket;
 Socket BoundSocket(std::uint32_t address, std::uint16_t port) {
   const Socket socket = platform::CreateSocket(platform::SocketType::Udp);
   if (socket == kInvalidSocket) return kInvalidSocket;
+  platform::SetReuseAddress(socket);
   if (!platform::BindIpv4(socket, address, port) || !platform::EnableArrivalStamps(socket)) {
     platform::CloseSocket(socket);
     return kInvalidSocket;

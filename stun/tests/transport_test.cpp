@@ -105,15 +105,18 @@ TEST(OpenUdpSocket, LinesForEachWayItGoes) {
   EXPECT_EQ(OpenUdpSocket(0, held, true), platform::kInvalidSocket);
   EXPECT_EQ(capture.ErrorLines(), Lines{"Port " + std::to_string(held) + " for receiving UDP is in use"});
 
-  capture.Clear();
-  EXPECT_EQ(OpenUdpSocket(kForeignAddress, 0, false), platform::kInvalidSocket);
-  EXPECT_TRUE(capture.ErrorLines().empty());
-  EXPECT_TRUE(capture.InfoLines().empty());
+  // Wine lets a socket bind to an address of no interface of the host.
+  if (!platform::testing::RunningUnderWine()) {
+    capture.Clear();
+    EXPECT_EQ(OpenUdpSocket(kForeignAddress, 0, false), platform::kInvalidSocket);
+    EXPECT_TRUE(capture.ErrorLines().empty());
+    EXPECT_TRUE(capture.InfoLines().empty());
 
-  capture.Clear();
-  EXPECT_EQ(OpenUdpSocket(kForeignAddress, 0, true), platform::kInvalidSocket);
-  EXPECT_EQ(capture.InfoLines(), Lines{"Binding to interface 0x97100cb"});
-  EXPECT_EQ(capture.ErrorLines(), Lines{"Cannot assign requested address"});
+    capture.Clear();
+    EXPECT_EQ(OpenUdpSocket(kForeignAddress, 0, true), platform::kInvalidSocket);
+    EXPECT_EQ(capture.InfoLines(), Lines{"Binding to interface 0x97100cb"});
+    EXPECT_EQ(capture.ErrorLines(), Lines{"Cannot assign requested address"});
+  }
 
   capture.Clear();
   OwnedSocket opened(OpenUdpSocket(0x7F000003, 0, true));  // 127.0.0.3

@@ -32,6 +32,7 @@ std::string Between(const std::string& text, const std::string& open, const std:
 platform::Socket BindUdp(std::uint32_t address, std::uint16_t port) {
   const platform::Socket fd = platform::CreateSocket(platform::SocketType::Udp);
   if (fd == platform::kInvalidSocket) return platform::kInvalidSocket;
+  platform::SetReuseAddress(fd);
   if (!platform::BindIpv4(fd, address, port) || !platform::EnableArrivalStamps(fd)) {
     platform::CloseSocket(fd);
     return platform::kInvalidSocket;
@@ -216,12 +217,14 @@ std::string DeviceDescription(const std::string& serviceType, const std::string&
 
 // --- HTTP side -------------------------------------------------------------
 
-FakeGatewayHttp::FakeGatewayHttp(GatewayBehaviour behaviour) : behaviour_(std::move(behaviour)) {
+FakeGatewayHttp::FakeGatewayHttp(GatewayBehaviour behaviour, std::uint32_t address)
+    : behaviour_(std::move(behaviour)) {
   if (behaviour_.description.empty()) {
     behaviour_.description = DeviceDescription(
         "urn:schemas-upnp-org:service:WANIPConnection:1", behaviour_.controlPath);
   }
-  server_ = std::make_unique<responders::TcpTestServer>([this](platform::Socket fd) { Serve(fd); });
+  server_ = std::make_unique<responders::TcpTestServer>(
+      [this](platform::Socket fd) { Serve(fd); }, address);
 }
 
 FakeGatewayHttp::~FakeGatewayHttp() {

@@ -108,10 +108,11 @@ struct GatewayBehaviour {
   bool deleteMissingAnswersOk = false;
 };
 
-// The HTTP side, on 127.0.0.1.
+// The HTTP side, on a loopback address (127.0.0.1 unless told).
 class FakeGatewayHttp {
  public:
-  explicit FakeGatewayHttp(GatewayBehaviour behaviour = {});
+  explicit FakeGatewayHttp(GatewayBehaviour behaviour = {},
+                           std::uint32_t address = LoopbackAddress(1));
   ~FakeGatewayHttp();
   FakeGatewayHttp(const FakeGatewayHttp&) = delete;
   FakeGatewayHttp& operator=(const FakeGatewayHttp&) = delete;

@@ -103,6 +103,7 @@ TEST(UpnpMapPortTest, WithoutAGatewayFailsAtOnceAndSendsNothing) {
 }
 
 TEST(UpnpMapPortTest, SendsThreePassesToTheGroupThenEachGatewayInByteOrder) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   // The group at 127.0.0.3 and two gateways, all at one port.
   FakeSsdpListener listener({LoopbackAddress(3), LoopbackAddress(10), LoopbackAddress(2)}, {});
   ASSERT_TRUE(listener.ok());
@@ -143,6 +144,7 @@ TEST(UpnpMapPortTest, SendsThreePassesToTheGroupThenEachGatewayInByteOrder) {
 }
 
 TEST(UpnpMapPortTest, APassingGatewayGetsSixActionsInOrderAndKeepsNoMapping) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   auto client = net.MakeClient();
   EXPECT_EQ(client->MapPort(20099, 20099), 0);
@@ -171,6 +173,7 @@ TEST(UpnpMapPortTest, APassingGatewayGetsSixActionsInOrderAndKeepsNoMapping) {
 }
 
 TEST(UpnpMapPortTest, ASecondCallWhileARunIsInProgressIsRefusedAndLeavesItAlone) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.stalledAddProtocols = {"TCP"};
   FakeNetwork net(behaviour);
@@ -188,6 +191,7 @@ TEST(UpnpMapPortTest, ASecondCallWhileARunIsInProgressIsRefusedAndLeavesItAlone)
 }
 
 TEST(UpnpMapPortTest, AGatewayThatRefusesUdpStillPassesOnTcpAndRetriesUdpAlone) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.acceptedProtocols = {"TCP"};
   FakeNetwork net(behaviour);
@@ -214,6 +218,7 @@ TEST(UpnpMapPortTest, AGatewayThatRefusesUdpStillPassesOnTcpAndRetriesUdpAlone) 
 }
 
 TEST(UpnpMapPortTest, AGatewayThatRefusesEveryMappingFails) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.acceptedProtocols = {};
   FakeNetwork net(behaviour);
@@ -229,6 +234,7 @@ TEST(UpnpMapPortTest, AGatewayThatRefusesEveryMappingFails) {
 }
 
 TEST(UpnpMapPortTest, ADescriptionWithoutTheServiceSendsTheActionsToAnEmptyTarget) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.description = DeviceDescription(kPppServiceType, "/ctl/PPPConn");
   FakeNetwork net(behaviour);
@@ -250,6 +256,7 @@ TEST(UpnpMapPortTest, ADescriptionWithoutTheServiceSendsTheActionsToAnEmptyTarge
 }
 
 TEST(UpnpMapPortTest, ADeviceThatIsNoGatewayIsPassedOverForTheNextAnswer) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   // A media server answers the group first; its location names a host that
   // is no gateway, so its description is never fetched.
@@ -272,6 +279,7 @@ TEST(UpnpMapPortTest, ADeviceThatIsNoGatewayIsPassedOverForTheNextAnswer) {
 }
 
 TEST(UpnpMapPortTest, GarbageAndOversizedAnswersAreRejectedAndTheGatewayStillPasses) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   const std::string loc = net.Location();
   const std::vector<std::string> garbage = {
@@ -299,6 +307,7 @@ TEST(UpnpMapPortTest, GarbageAndOversizedAnswersAreRejectedAndTheGatewayStillPas
 }
 
 TEST(UpnpMapPortTest, AnOversizedDescriptionIsRejectedBeforeAnyAction) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.description = DeviceDescription(kIpServiceType, "/ctl/IPConn") + std::string(9000, ' ');
   FakeNetwork net(behaviour);
@@ -312,6 +321,7 @@ TEST(UpnpMapPortTest, AnOversizedDescriptionIsRejectedBeforeAnyAction) {
 }
 
 TEST(UpnpMapPortTest, ADescriptionKeptOpenHoldsTheHandlerButNotTheRun) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.holdDescriptionConnection = true;
   FakeNetwork net(behaviour);
@@ -331,6 +341,7 @@ TEST(UpnpMapPortTest, ADescriptionKeptOpenHoldsTheHandlerButNotTheRun) {
 }
 
 TEST(UpnpMapPortTest, ARunEndingDuringAnAddWaitsUntilThatMappingIsRemoved) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.stalledAddProtocols = {"TCP"};
   FakeNetwork net(behaviour);
@@ -354,6 +365,7 @@ TEST(UpnpMapPortTest, ARunEndingDuringAnAddWaitsUntilThatMappingIsRemoved) {
 }
 
 TEST(UpnpMapPortTest, AnAddThatGetsNoReplyIsRemovedAgain) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.silentAddProtocols = {"TCP"};
   FakeNetwork net(behaviour);
@@ -372,6 +384,7 @@ TEST(UpnpMapPortTest, AnAddThatGetsNoReplyIsRemovedAgain) {
 }
 
 TEST(UpnpMapPortTest, ARunAfterAPassingRunPassesAgain) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   auto client = net.MakeClient();
   ASSERT_EQ(client->MapPort(20099, 20099), 0);
@@ -390,6 +403,7 @@ CUpnp* g_keptClient = nullptr;
 // Exit must not wait for a receiving thread stuck in an exchange, and the
 // process must end cleanly with that thread still blocked.
 TEST(UpnpProcessEndTest, AThreadStuckInADescriptionFetchDoesNotHoldUpExit) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -61,6 +61,8 @@ NoSocketsToBeHad::~NoSocketsToBeHad() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+bool RunningUnderWine() { return false; }
+
 NotASocket::NotASocket() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return;

@@ -28,6 +28,11 @@ NoSocketsToBeHad::~NoSocketsToBeHad() {
   }
 }
 
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 NotASocket::NotASocket() {
   const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (event) m_handle = reinterpret_cast<Socket>(event);
