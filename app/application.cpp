@@ -5,6 +5,7 @@
 #include "app/terminal_front_end.h"
 #include "platform/exit_signals.h"
 #include "platform/single_instance.h"
+#include "platform/socket.h"
 #include "platform/utf8_locale.h"
 
 namespace talu {
@@ -22,6 +23,9 @@ bool CTaluNetworkCheckApp::HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYL
 
 int CTaluNetworkCheckApp::InitInstance(const char* programName) {
   platform::UseUtf8Locale();
+  // Started before the single-instance marker and released after the front
+  // end has waited for the checks, as the checks need it in between.
+  const platform::SocketLayer socketLayer;
   // Held until the process ends, whichever way it ends.
   static platform::SingleInstanceMarker marker(kSingleInstanceName);
   if (marker.Result() == platform::SingleInstanceMarker::Claim::AlreadyRunning) return 0;
