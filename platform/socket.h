@@ -36,8 +36,9 @@ class SocketLayer {
 
 enum class SocketType { Udp, Tcp };
 
-// Platform error numbers that callers tell apart. On this platform they are
-// the errno values; another platform maps its own codes here.
+// Platform error numbers that callers tell apart: the errno values on Linux,
+// the Winsock numbers on Windows (10060, 10048, 10054, ...), so that a row's
+// failure text shows the number a user of that system would see.
 struct SocketErrors {
   static const int kTimedOut;
   static const int kAddressInUse;
