@@ -55,7 +55,7 @@ struct SocketErrors {
 Socket CreateSocket(SocketType type);
 void CloseSocket(Socket socket);
 
-// Time-outs bound every blocking receive, send and (on this platform) connect.
+// Time-outs bound every blocking receive and send, and on Linux a connect too.
 bool SetReceiveTimeout(Socket socket, std::chrono::milliseconds timeout);
 bool SetSendTimeout(Socket socket, std::chrono::milliseconds timeout);
 bool SetMulticastTtl(Socket socket, int ttl);

@@ -4,7 +4,9 @@
 
 namespace talu::platform::testing {
 
-// Sockets are handles of the process too.
+// Sockets are handles of the process too. Wine answers 0 whatever the
+// process holds (and its own handles come and go as it caches them), so
+// under Wine a leak check compares nothing: real Windows does the checking.
 std::size_t OpenHandleCount() {
   DWORD count = 0;
   if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return 0;
