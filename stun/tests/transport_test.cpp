@@ -192,6 +192,30 @@ TEST(ReceiveDatagram, FailuresOfTheReceiveItself) {
                    "Socket Error=" + std::to_string(platform::SocketErrors::kNotConnected)}));
 }
 
+// Windows reports a datagram that its destination refused to the next
+// receive (10054); Linux and Wine let that receive time out instead. Either
+// way the receive fails with the line for what happened.
+TEST(ReceiveDatagram, AfterASendToAClosedPortTheReceiveIsResetOrTimesOut) {
+  std::uint16_t closedPort;
+  {
+    OwnedSocket gone(OpenUdpSocket(0, 0, false));
+    closedPort = platform::LocalPort(gone.socket);
+  }
+  OwnedSocket sender(OpenUdpSocket(0, 0, false));
+  ASSERT_NE(sender.socket, platform::kInvalidSocket);
+  ASSERT_TRUE(platform::SetReceiveTimeout(sender.socket, std::chrono::milliseconds(500)));
+  const std::uint8_t bytes[4] = {};
+  ASSERT_TRUE(SendDatagram(sender.socket, bytes, sizeof bytes, kLoopback, closedPort, false));
+  std::array<std::uint8_t, 64> buffer{};
+  std::size_t size = buffer.size();
+  ScopedLogCapture capture;
+  EXPECT_FALSE(ReceiveDatagram(sender.socket, buffer.data(), &size));
+  const Lines reset{"Error connection reset - host not reachable"};
+  const Lines timedOut{"Socket Error=" + std::to_string(platform::SocketErrors::kTimedOut)};
+  EXPECT_TRUE(capture.ErrorLines() == reset || capture.ErrorLines() == timedOut)
+      << ::testing::PrintToString(capture.ErrorLines());
+}
+
 TEST(SendDatagram, WholeDatagramOrALine) {
   OwnedSocket receiver(OpenUdpSocket(kLoopback, 0, false));
   OwnedSocket sender(platform::CreateSocket(platform::SocketType::Udp));
