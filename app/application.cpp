@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
-#include "app/exit_signals.h"
 #include "app/terminal_front_end.h"
-#include "app/utf8_locale.h"
+#include "platform/exit_signals.h"
 #include "platform/malloc_arenas.h"
 #include "platform/single_instance.h"
+#include "platform/socket.h"
+#include "platform/utf8_locale.h"
 
 namespace talu {
 
@@ -25,12 +26,15 @@ int CTaluNetworkCheckApp::InitInstance(const char* programName) {
   // Before any thread: a re-check's new threads then reuse what the last
   // run freed instead of spreading over arenas of their own.
   platform::UseOneMallocArena();
-  UseUtf8Locale();
+  platform::UseUtf8Locale();
+  // Started before the single-instance marker and released after the front
+  // end has waited for the checks, as the checks need it in between.
+  const platform::SocketLayer socketLayer;
   // Held until the process ends, whichever way it ends.
   static platform::SingleInstanceMarker marker(kSingleInstanceName);
   if (marker.Result() == platform::SingleInstanceMarker::Claim::AlreadyRunning) return 0;
   if (HasDisplay() && m_runWindow) return m_runWindow(m_suite, programName);
-  ExitSignals exitSignals;
+  platform::ExitSignals exitSignals;
   return RunTerminalFrontEnd(m_suite, exitSignals);
 }
 

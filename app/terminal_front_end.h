@@ -5,14 +5,14 @@
 #pragma once
 
 #include "app/check_suite.h"
-#include "app/exit_signals.h"
 #include "checkrun/windowless_run.h"
+#include "platform/exit_signals.h"
 
 namespace talu {
 
 // Runs until the user exits, or (piped) until the run has ended; returns the
 // process's exit status.
-int RunTerminalFrontEnd(const CheckSuite& suite, ExitSignals& exitSignals);
+int RunTerminalFrontEnd(const CheckSuite& suite, platform::ExitSignals& exitSignals);
 
 // What the live view shows: the title, the bordered table and the keys that
 // work now; at most maxWidth columns per line.

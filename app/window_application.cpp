@@ -4,12 +4,12 @@
 #include <QSocketNotifier>
 
 #include "app/dialog_look.h"
-#include "app/exit_signals.h"
 #include "app/main_dialog.h"
+#include "platform/exit_signals.h"
 
 namespace talu {
 
-std::unique_ptr<QSocketNotifier> RouteExitSignals(ExitSignals& exitSignals,
+std::unique_ptr<QSocketNotifier> RouteExitSignals(platform::ExitSignals& exitSignals,
                                                   CTaluNetworkCheckDlg& dialog) {
   auto notifier = std::make_unique<QSocketNotifier>(exitSignals.ReadDescriptor(), QSocketNotifier::Read);
   QObject::connect(notifier.get(), &QSocketNotifier::activated, &dialog, [&exitSignals, &dialog] {
@@ -27,7 +27,7 @@ int RunWindow(const CheckSuite& suite, const char* programName) {
   QApplication::setWindowIcon(ApplicationIcon());
 
   CTaluNetworkCheckDlg dialog(suite);
-  ExitSignals exitSignals;
+  platform::ExitSignals exitSignals;
   const std::unique_ptr<QSocketNotifier> onSignal = RouteExitSignals(exitSignals, dialog);
   dialog.exec();
   return 0;

@@ -10,11 +10,13 @@ class QSocketNotifier;
 namespace talu {
 
 class CTaluNetworkCheckDlg;
+namespace platform {
 class ExitSignals;
+}  // namespace platform
 
 // SIGINT and SIGTERM end the dialog through its exit route, from its event
 // loop; the notifier must live as long as the dialog runs.
-std::unique_ptr<QSocketNotifier> RouteExitSignals(ExitSignals& exitSignals,
+std::unique_ptr<QSocketNotifier> RouteExitSignals(platform::ExitSignals& exitSignals,
                                                   CTaluNetworkCheckDlg& dialog);
 
 // A WindowRunner: shows the dialog modally and returns once it has closed.

@@ -4,6 +4,11 @@ set(TALU_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (ASan+UBSan
 option(TALU_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 add_compile_options(-Wall -Wextra)
+if(WIN32)
+  # UTF-16 interfaces throughout, the lean windows.h, and Vista as the oldest
+  # system (the static thread library needs GetTickCount64).
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0600)
+endif()
 if(TALU_WERROR)
   add_compile_options(-Werror)
 endif()
@@ -23,11 +28,18 @@ endif()
 function(talu_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock talu_test_main Threads::Threads)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  if(CMAKE_CROSSCOMPILING)
+    # The cases are listed through the emulator when CTest runs, so that the
+    # build itself never starts one.
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS "${T_LABELS}")
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  endif()
 endfunction()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)

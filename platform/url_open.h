@@ -37,7 +37,7 @@ class UrlOpenAbort {
   // The opener's side. While its request is in flight, endRequest is how
   // another thread breaks it off: it may only wake the opener (which then
   // sees Aborted), or close the request's handle outright (closing a WinINet
-  // handle makes a blocked InternetOpenUrlW return at once). It runs on the
+  // handle makes a blocked WinINet call return at once). It runs on the
   // aborting thread and must not block. Attach is false when the abort came
   // first: make no request then. Once Detach has returned, endRequest is not
   // called any more, so the opener may release what it uses.

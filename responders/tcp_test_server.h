@@ -12,20 +12,24 @@
 #include <string>
 #include <thread>
 
+#include "platform/socket.h"
+
 namespace talu::responders {
 
 class TcpTestServer {
  public:
-  // Runs once per connection on that connection's own thread. The server owns
-  // the descriptor: the handler must not close it; the server closes it when
-  // the handler returns.
-  using Handler = std::function<void(int socketFd)>;
+  static constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 
-  // Listens on 127.0.0.1, on a port the system picks.
-  explicit TcpTestServer(Handler handler);
-  // Listens on the given address and port (host byte order; port 0: the
-  // system picks). ok() is false when that cannot be bound.
-  TcpTestServer(Handler handler, std::uint32_t address, std::uint16_t port);
+  // Runs once per connection on that connection's own thread. The server owns
+  // the socket: the handler must not close it; the server closes it when the
+  // handler returns.
+  using Handler = std::function<void(platform::Socket socket)>;
+
+  // Listens on a loopback address (127.0.0.1 unless told), on a port the
+  // system picks unless told (host byte order). ok() is false when that
+  // cannot be bound.
+  explicit TcpTestServer(Handler handler, std::uint32_t address = kLoopback,
+                         std::uint16_t port = 0);
   // Stops accepting, shuts every open connection down (so that handlers
   // blocked in a receive or send return) and joins every thread.
   ~TcpTestServer();
@@ -40,7 +44,7 @@ class TcpTestServer {
 
  private:
   struct Connection {
-    int fd = -1;
+    platform::Socket socket = platform::kInvalidSocket;
     bool closed = false;
     std::thread thread;
   };
@@ -49,9 +53,7 @@ class TcpTestServer {
   void Serve(Connection* connection);
 
   Handler handler_;
-  int listenFd_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
+  platform::Socket listenSocket_ = platform::kInvalidSocket;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
@@ -75,7 +77,7 @@ class UnansweringHttpServer {
   bool ClosedByClient() const { return m_closedByClient; }
 
  private:
-  void Serve(int fd);
+  void Serve(platform::Socket fd);
 
   std::atomic<bool> m_requestReceived{false};
   std::atomic<bool> m_closedByClient{false};

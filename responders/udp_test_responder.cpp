@@ -23,7 +23,7 @@ UdpTestResponder::UdpTestResponder(AnswerPolicy policy, Reply reply)
   if (!platform::BindIpv4(socket_, kLoopback, 0) ||
       !platform::SetReceiveTimeout(socket_, kStopPollInterval)) {
     platform::CloseSocket(socket_);
-    socket_ = -1;
+    socket_ = platform::kInvalidSocket;
     return;
   }
   port_ = platform::LocalPort(socket_);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/socket.h"
+
 namespace talu::responders {
 
 struct ReceivedDatagram {
@@ -70,7 +72,7 @@ class UdpTestResponder {
  private:
   void ReceiveLoop();
 
-  int socket_ = -1;
+  platform::Socket socket_ = platform::kInvalidSocket;
   std::uint16_t port_ = 0;
   Reply reply_;
   std::atomic<bool> stopping_{false};

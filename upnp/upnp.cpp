@@ -18,9 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kMappingDescription = "TaluNetworkCheck2.0";
-// Enough hops for a home network with a router or two behind the gateway;
-// the search has no business further out.
-constexpr int kSearchMulticastTtl = 6;
 // Bounds every receive on the search socket, so that the receiving thread
 // sees the end of its run within about this long.
 constexpr std::chrono::milliseconds kSearchSocketTimeout = 100ms;
@@ -88,7 +85,9 @@ bool CUpnp::Init(std::uint32_t localAddress) {
   m_socket = platform::CreateSocket(platform::SocketType::Udp);
   if (m_socket == platform::kInvalidSocket) return false;
   // Our own searches must not come back to us as if a device had sent them.
-  if (!platform::SetMulticastTtl(m_socket, kSearchMulticastTtl) ||
+  // A failure here ends only this client: the socket layer stays started,
+  // since every other check still needs it.
+  if (!platform::SetMulticastTtl(m_socket, m_network.searchMulticastTtl) ||
       !platform::SetMulticastLoop(m_socket, false)) {
     CloseSearchSocket();
     return false;

@@ -30,6 +30,9 @@ struct UpnpNetwork {
   // keeps a gateway that stops answering, or trickles its reply, from holding
   // a mapping test, and the end of the run that waits for it, for ever.
   static constexpr std::chrono::milliseconds kActionTimeout{10000};
+  // Enough hops for a home network with a router or two behind the gateway;
+  // the search has no business further out.
+  static constexpr int kSearchMulticastTtl = 6;
 
   upnp::SearchDestinations searchDestinations;
   std::function<std::vector<std::string>()> defaultGateways;
@@ -37,6 +40,8 @@ struct UpnpNetwork {
   // arrived (0, -1 or -2); a test's window into the handling. May be empty.
   std::function<void(int result)> answerHandled;
   std::chrono::milliseconds actionTimeout = kActionTimeout;
+  // A test gives a hop limit that the system refuses, to see Init fail.
+  int searchMulticastTtl = kSearchMulticastTtl;
 
   static UpnpNetwork Real();
 };

@@ -27,7 +27,7 @@
 #include "app/dialog_look.h"
 #include "app/fakes/fake_checks.h"
 #include "app/main_dialog.h"
-#include "app/utf8_locale.h"
+#include "platform/utf8_locale.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   }
   fakes::UsePlan(&plan);
   if (!options.screenshot.empty()) {
-    UseUtf8Locale();
+    platform::UseUtf8Locale();
     return SaveScreenshot(options, argv[0]);
   }
   CTaluNetworkCheckApp application(fakes::FakeSuite(), RunWindow);

@@ -24,9 +24,9 @@
 #include "app/application.h"
 #include "app/window_application.h"
 #include "app/dialog_look.h"
-#include "app/exit_signals.h"
 #include "app/fakes/fake_checks.h"
 #include "app/main_dialog.h"
+#include "platform/exit_signals.h"
 #include "responders/tcp_test_server.h"
 
 using namespace talu;
@@ -332,7 +332,7 @@ class DialogTest : public QObject {
   void everyExitRouteHidesAtOnceAndWaitsForTheWorkers() {
     QFETCH(QString, route);
     HoldWorkers();
-    ExitSignals exitSignals;
+    platform::ExitSignals exitSignals;
     HeldDialog held([this] { ReleaseWorkers(); });
     CTaluNetworkCheckDlg& dialog = held.dialog;
     const std::unique_ptr<QSocketNotifier> onSignal = RouteExitSignals(exitSignals, dialog);

@@ -1,8 +1,5 @@
 #include "peerprobe/tests/packet_server.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <optional>
 #include <thread>
 
@@ -16,7 +13,7 @@ namespace {
 
 // Longer than the probe's own 5 s receive time-out, so the probe always gives
 // up first; it only keeps a broken test from hanging.
-constexpr long kServerReceiveTimeoutSeconds = 10;
+constexpr std::chrono::milliseconds kServerReceiveTimeout{10000};
 constexpr std::size_t kReadChunk = 2048;
 constexpr char kHeadEnd[] = "\r\n\r\n";
 constexpr char kContentLengthField[] = "\r\nContent-Length: ";
@@ -69,7 +66,7 @@ std::optional<ReceivedExchange> WholeExchange(const std::vector<std::uint8_t>& b
   return std::nullopt;
 }
 
-std::optional<ReceivedExchange> ReadExchange(int socketFd, PacketWrapping wrapping,
+std::optional<ReceivedExchange> ReadExchange(platform::Socket socketFd, PacketWrapping wrapping,
                                              std::size_t expectedSize) {
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[kReadChunk];
@@ -78,15 +75,15 @@ std::optional<ReceivedExchange> ReadExchange(int socketFd, PacketWrapping wrappi
       exchange->arrived = std::chrono::steady_clock::now();
       return exchange;
     }
-    const long got = ::recv(socketFd, chunk, sizeof chunk, 0);
+    const long got = platform::Receive(socketFd, chunk, sizeof chunk);
     if (got <= 0) return std::nullopt;
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
 }
 
-void DrainUntilClosed(int socketFd) {
+void DrainUntilClosed(platform::Socket socketFd) {
   std::uint8_t chunk[kReadChunk];
-  while (::recv(socketFd, chunk, sizeof chunk, 0) > 0) {
+  while (platform::Receive(socketFd, chunk, sizeof chunk) > 0) {
   }
 }
 
@@ -107,16 +104,15 @@ PacketServer::PacketServer(PacketWrapping wrapping, ServerBehaviour behaviour)
     : m_wrapping(wrapping),
       m_behaviour(behaviour),
       m_shapes(ExpectedPacketShapes()),
-      m_server([this](int socketFd) { Serve(socketFd); }) {}
+      m_server([this](platform::Socket socketFd) { Serve(socketFd); }) {}
 
 std::vector<ReceivedExchange> PacketServer::received() {
   std::lock_guard lock(m_mutex);
   return m_received;
 }
 
-void PacketServer::Serve(int socketFd) {
-  timeval bound{kServerReceiveTimeoutSeconds, 0};
-  setsockopt(socketFd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+void PacketServer::Serve(platform::Socket socketFd) {
+  platform::SetReceiveTimeout(socketFd, kServerReceiveTimeout);
   std::size_t answered = 0;
   for (const PacketShape& shape : m_shapes) {
     std::optional<ReceivedExchange> exchange = ReadExchange(socketFd, m_wrapping, shape.size);
@@ -131,7 +127,7 @@ void PacketServer::Serve(int socketFd) {
     exchange->answered = std::chrono::steady_clock::now();
     Record(std::move(*exchange));
     const std::uint8_t reply = 1;
-    if (::send(socketFd, &reply, 1, MSG_NOSIGNAL) != 1) return;
+    if (platform::Send(socketFd, &reply, 1) != 1) return;
     if (++answered == m_behaviour.answersBeforeClosing) return;
   }
   DrainUntilClosed(socketFd);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "peerprobe/tcp_probe.h"
+#include "platform/socket.h"
 #include "responders/tcp_test_server.h"
 
 namespace talu::probe_test {
@@ -51,7 +52,7 @@ class PacketServer {
   std::size_t acceptedCount() const { return m_server.acceptedCount(); }
 
  private:
-  void Serve(int socketFd);
+  void Serve(platform::Socket socketFd);
   void Record(ReceivedExchange exchange);
 
   const PacketWrapping m_wrapping;

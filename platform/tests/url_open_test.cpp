@@ -1,8 +1,6 @@
 #include "platform/url_open.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
+#include "platform/socket.h"
 #include "responders/tcp_test_server.h"
 
 namespace talu::platform {
@@ -17,11 +17,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A proxy named in the environment would take the loopback requests elsewhere.
 class UrlOpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if !defined(_WIN32)
+    // A proxy named in the environment would take the loopback requests
+    // elsewhere (Windows takes its proxy from the system's settings instead).
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+#endif
   }
   static std::string UrlFor(std::uint16_t port) {
     return "http://127.0.0.1:" + std::to_string(port) + "/check";
@@ -30,60 +33,66 @@ class UrlOpenTest : public ::testing::Test {
   UrlOpenAbort neverAborted;
 };
 
-std::string ReadRequest(int fd) {
+std::string ReadRequest(platform::Socket fd) {
   std::string request;
   char buffer[1024];
   while (request.find("\r\n\r\n") == std::string::npos) {
-    const long n = recv(fd, buffer, sizeof buffer, 0);
+    const long n = platform::Receive(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     request.append(buffer, static_cast<std::size_t>(n));
   }
   return request;
 }
 
-void SendText(int fd, const std::string& text) { send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+void SendText(platform::Socket fd, const std::string& text) {
+  platform::Send(fd, text.data(), text.size());
+}
 
 TEST_F(UrlOpenTest, AnyStatusCountsAsOpenedAndTheRequestAsksPastCaches) {
   for (const char* status : {"200 OK", "404 Not Found", "500 Internal Server Error"}) {
     std::string request;
-    responders::TcpTestServer server([&](int fd) {
+    responders::TcpTestServer server([&](platform::Socket fd) {
       request = ReadRequest(fd);
       SendText(fd, std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 2\r\n\r\nok");
     });
     EXPECT_TRUE(OpenUrl(UrlFor(server.port()), quick, neverAborted)) << status;
     EXPECT_NE(request.find("GET /check HTTP/1.1\r\n"), std::string::npos) << request;
     EXPECT_NE(request.find("User-Agent: Example\r\n"), std::string::npos) << request;
+#if !defined(_WIN32)
+    // The Windows client passes caches by its reload flag, which it does not
+    // put into the request's headers.
     EXPECT_NE(request.find("Cache-Control: no-cache\r\n"), std::string::npos) << request;
+#endif
   }
 }
 
 TEST_F(UrlOpenTest, RefusedPortAndSilentServerDoNotCount) {
   std::uint16_t closedPort;
   {
-    responders::TcpTestServer gone([](int) {});
+    responders::TcpTestServer gone([](platform::Socket) {});
     closedPort = gone.port();
   }
   EXPECT_FALSE(OpenUrl(UrlFor(closedPort), quick, neverAborted));
 
-  responders::TcpTestServer silent([](int fd) {
+  responders::TcpTestServer silent([](platform::Socket fd) {
     ReadRequest(fd);
     char byte;
-    recv(fd, &byte, 1, 0);  // until the client gives up and closes
+    platform::Receive(fd, &byte, 1);  // until the client gives up and closes
   });
   EXPECT_FALSE(OpenUrl(UrlFor(silent.port()), quick, neverAborted));
 }
 
 TEST_F(UrlOpenTest, TheBodyIsNotRead) {
   std::atomic<bool> closedBeforeBody{false};
-  responders::TcpTestServer server([&](int fd) {
+  responders::TcpTestServer server([&](platform::Socket fd) {
     ReadRequest(fd);
     SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
     char byte;
     // The client hangs up once it has the headers; the body was never sent.
-    closedBeforeBody = recv(fd, &byte, 1, 0) == 0;
+    closedBeforeBody = platform::Receive(fd, &byte, 1) == 0;
   });
   EXPECT_TRUE(OpenUrl(UrlFor(server.port()), {"Example", 2000ms, 30000ms}, neverAborted));
-  for (int i = 0; i < 500 && !closedBeforeBody; ++i) usleep(10000);
+  for (int i = 0; i < 500 && !closedBeforeBody; ++i) SleepFor(10ms);
   EXPECT_TRUE(closedBeforeBody);
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,7 +22,7 @@ platform::Socket ConnectTo(std::uint16_t port) {
 }
 
 TEST(TcpTestServer, RunsTheHandlerForEachConnectionAtTheSameTime) {
-  TcpTestServer server([](int fd) {
+  TcpTestServer server([](platform::Socket fd) {
     char buffer[64];
     const long received = platform::Receive(fd, buffer, sizeof buffer);
     if (received > 0) platform::Send(fd, buffer, static_cast<std::size_t>(received));
@@ -48,7 +47,7 @@ TEST(TcpTestServer, DestructorReturnsWhileAHandlerIsBlockedInAReceive) {
   std::atomic<bool> handlerEnded{false};
   platform::Socket client;
   {
-    TcpTestServer server([&](int fd) {
+    TcpTestServer server([&](platform::Socket fd) {
       char byte;
       platform::Receive(fd, &byte, 1);  // the client never sends
       handlerEnded = true;
@@ -65,7 +64,7 @@ TEST(TcpTestServer, DestructorReturnsWhileAHandlerIsBlockedInAReceive) {
 }
 
 TEST(TcpTestServer, ClosesTheConnectionWhenTheHandlerReturns) {
-  TcpTestServer server([](int fd) { platform::Send(fd, "x", 1); });
+  TcpTestServer server([](platform::Socket fd) { platform::Send(fd, "x", 1); });
   const platform::Socket client = ConnectTo(server.port());
   char buffer[8];
   EXPECT_EQ(platform::Receive(client, buffer, sizeof buffer), 1);

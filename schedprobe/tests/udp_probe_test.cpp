@@ -1,10 +1,12 @@
 #include "schedprobe/udp_probe.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <pthread.h>
 #include <signal.h>
+#endif
 
-#include <cerrno>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -141,19 +143,36 @@ TEST_F(UdpProbeTest, ASocketThatCannotBeCreatedIsReported) {
   EXPECT_EQ(Row3(), (std::vector<std::string>{kChecking, "创建UDP套接字失败"}));
 }
 
-// Port 0 is refused by the sender's own stack (EINVAL here), so the error is
-// one that is not a time-out and nothing leaves the machine.
+// The number the system itself gives for a send to port 0.
+int ErrorOfASendToPortZero() {
+  const platform::Socket socket = platform::CreateSocket(platform::SocketType::Udp);
+  const std::uint8_t byte = 0;
+  const long sent = platform::SendTo(socket, &byte, 1, 0x7F000001, 0);
+  const int error = sent < 0 ? platform::LastSocketError() : 0;
+  platform::CloseSocket(socket);
+  return error;
+}
+
+// Port 0 is refused by the sender's own stack (EINVAL on Linux, 10049 on
+// Windows), so the error is one that is not a time-out and nothing leaves
+// the machine.
 TEST_F(UdpProbeTest, ASendErrorOtherThanTheTimeOutShowsItsNumberWithoutRetrying) {
+  const int expectedError = ErrorOfASendToPortZero();
+  ASSERT_NE(expectedError, 0);
+  ASSERT_FALSE(platform::IsTimeoutError(expectedError));
   const std::size_t descriptorsBefore = OpenDescriptorCount();
 
   RunUdpProbe(&state, SchedulerProbeAt(0));
 
-  EXPECT_EQ(Row3(), (std::vector<std::string>{kChecking, "发送数据失败:" + std::to_string(EINVAL)}));
+  EXPECT_EQ(Row3(),
+            (std::vector<std::string>{kChecking, "发送数据失败:" + std::to_string(expectedError)}));
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 }
 
+#if !defined(_WIN32)
 // A signal without SA_RESTART makes the blocked receive fail with EINTR, the
-// one receive error other than the time-out that loopback can produce.
+// one receive error other than the time-out that loopback can produce (on
+// Linux: Windows has no signals, and Wine no reset after a refused send).
 extern "C" void IgnoreSignal(int) {}
 
 TEST_F(UdpProbeTest, AReceiveErrorOtherThanTheTimeOutFailsAtOnceWithoutResending) {
@@ -182,6 +201,8 @@ TEST_F(UdpProbeTest, AReceiveErrorOtherThanTheTimeOutFailsAtOnceWithoutResending
   EXPECT_EQ(silent.receivedCount(), 1u);
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "the probe left its socket open";
 }
+
+#endif
 
 }  // namespace
 }  // namespace talu

@@ -1,20 +1,13 @@
 #include "stun/testing/fake_stun_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <ctime>
 
 namespace talu::stun::testing {
 
 namespace {
 
 // Bounds how long the destructor waits for the serving thread.
-constexpr int kStopPollMs = 50;
+constexpr std::chrono::milliseconds kStopPoll{50};
 // Larger than anything a test sends, so nothing is cut short unnoticed.
 constexpr std::size_t kMaxDatagram = 65536;
 // Tries at finding a port free on both of the server's addresses.
@@ -23,45 +16,31 @@ constexpr std::uint16_t kBindingResponse = 0x0101;
 
 constexpr std::size_t Index(ServerSocket which) { return static_cast<std::size_t>(which); }
 
-sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
-  sockaddr_in result{};
-  result.sin_family = AF_INET;
-  result.sin_port = htons(port);
-  result.sin_addr.s_addr = htonl(address);
-  return result;
-}
+using platform::kInvalidSocket;
+using platform::Socket;
 
-int BoundSocket(std::uint32_t address, std::uint16_t port) {
-  const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (socket < 0) return -1;
-  const sockaddr_in local = MakeAddress(address, port);
-  const int on = 1;
-  if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-      ::setsockopt(socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
-    ::close(socket);
-    return -1;
+Socket BoundSocket(std::uint32_t address, std::uint16_t port) {
+  const Socket socket = platform::CreateSocket(platform::SocketType::Udp);
+  if (socket == kInvalidSocket) return kInvalidSocket;
+  platform::SetReuseAddress(socket);
+  if (!platform::BindIpv4(socket, address, port) || !platform::EnableArrivalStamps(socket)) {
+    platform::CloseSocket(socket);
+    return kInvalidSocket;
   }
   return socket;
 }
 
-std::uint16_t BoundPort(int socket) {
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
-  return ntohs(local.sin_port);
-}
-
 // One port bound on both addresses; the two sockets go to first and second.
-bool BindOnBothAddresses(int& first, int& second, std::uint16_t& port) {
+bool BindOnBothAddresses(Socket& first, Socket& second, std::uint16_t& port) {
   for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
     first = BoundSocket(FakeStunServer::kPrimaryAddress, 0);
-    if (first < 0) return false;
-    port = BoundPort(first);
+    if (first == kInvalidSocket) return false;
+    port = platform::LocalPort(first);
     second = BoundSocket(FakeStunServer::kOtherAddress, port);
-    if (second >= 0) return true;
-    ::close(first);
+    if (second != kInvalidSocket) return true;
+    platform::CloseSocket(first);
   }
-  first = second = -1;
+  first = second = kInvalidSocket;
   return false;
 }
 
@@ -106,7 +85,7 @@ std::optional<std::uint32_t> FindChangeRequest(const std::vector<std::uint8_t>& 
   return std::nullopt;
 }
 
-FakeStunRequest Describe(std::vector<std::uint8_t> bytes, const sockaddr_in& from,
+FakeStunRequest Describe(std::vector<std::uint8_t> bytes, const Ipv4Endpoint& from,
                          ServerSocket arrivedAt, std::chrono::microseconds kernelTime) {
   FakeStunRequest request;
   if (bytes.size() >= 20) {
@@ -115,22 +94,10 @@ FakeStunRequest Describe(std::vector<std::uint8_t> bytes, const sockaddr_in& fro
     request.changeRequest = FindChangeRequest(bytes);
   }
   request.bytes = std::move(bytes);
-  request.from = {ntohs(from.sin_port), ntohl(from.sin_addr.s_addr)};
+  request.from = from;
   request.arrivedAt = arrivedAt;
   request.kernelTime = kernelTime;
   return request;
-}
-
-std::chrono::microseconds KernelTime(msghdr& message) {
-  for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
-    if (item->cmsg_level == SOL_SOCKET && item->cmsg_type == SCM_TIMESTAMPNS) {
-      timespec stamp{};
-      std::memcpy(&stamp, CMSG_DATA(item), sizeof stamp);
-      return std::chrono::microseconds(std::int64_t{stamp.tv_sec} * 1'000'000 +
-                                       stamp.tv_nsec / 1000);
-    }
-  }
-  return std::chrono::microseconds(0);
 }
 
 }  // namespace
@@ -154,9 +121,7 @@ FakeStunServer::FakeStunServer(FakeStunScript script) : m_script(std::move(scrip
 FakeStunServer::~FakeStunServer() {
   m_stopping = true;
   if (m_thread.joinable()) m_thread.join();
-  for (int socket : m_sockets) {
-    if (socket >= 0) ::close(socket);
-  }
+  for (const Socket socket : m_sockets) platform::CloseSocket(socket);
 }
 
 Ipv4Endpoint FakeStunServer::Endpoint(ServerSocket which) const {
@@ -193,33 +158,24 @@ bool FakeStunServer::WaitForCount(std::size_t count, std::chrono::milliseconds b
 
 void FakeStunServer::SendFrom(ServerSocket from, const std::vector<std::uint8_t>& bytes,
                               const Ipv4Endpoint& to) const {
-  const sockaddr_in remote = MakeAddress(to.address, to.port);
-  ::sendto(m_sockets[Index(from)], bytes.data(), bytes.size(), 0,
-           reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+  platform::SendTo(m_sockets[Index(from)], bytes.data(), bytes.size(), to.address, to.port);
 }
 
 void FakeStunServer::ServeLoop() {
   std::vector<std::uint8_t> buffer(kMaxDatagram);
   while (!m_stopping) {
-    pollfd watched[4];
-    for (std::size_t i = 0; i < 4; ++i) watched[i] = {m_sockets[i], POLLIN, 0};
-    if (::poll(watched, 4, kStopPollMs) <= 0) continue;
+    bool ready[4] = {};
+    if (platform::WaitReadableAny(m_sockets, ready, 4, kStopPoll) <= 0) continue;
     for (std::size_t i = 0; i < 4; ++i) {
-      if (!(watched[i].revents & POLLIN)) continue;
-      sockaddr_in from{};
-      iovec part{buffer.data(), buffer.size()};
-      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) + 64];
-      msghdr message{};
-      message.msg_name = &from;
-      message.msg_namelen = sizeof from;
-      message.msg_iov = &part;
-      message.msg_iovlen = 1;
-      message.msg_control = control;
-      message.msg_controllen = sizeof control;
-      const long received = ::recvmsg(m_sockets[i], &message, MSG_DONTWAIT);
+      if (!ready[i]) continue;
+      Ipv4Endpoint from;
+      std::chrono::nanoseconds arrival{0};
+      const long received = platform::ReceiveFromStamped(m_sockets[i], buffer.data(), buffer.size(),
+                                                         &from.address, &from.port, &arrival);
       if (received < 0) continue;
       std::vector<std::uint8_t> bytes(buffer.begin(), buffer.begin() + received);
-      Handle(Describe(std::move(bytes), from, static_cast<ServerSocket>(i), KernelTime(message)));
+      Handle(Describe(std::move(bytes), from, static_cast<ServerSocket>(i),
+                      std::chrono::duration_cast<std::chrono::microseconds>(arrival)));
     }
   }
 }
@@ -282,13 +238,14 @@ FakeStunAnswer StandardAnswer(const FakeStunRequest& request, const FakeStunServ
 
 std::uint16_t FindFreePortPair() {
   for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-    const int first = BoundSocket(0, 0);
-    if (first < 0) return 0;
-    const std::uint16_t port = BoundPort(first);
-    const int second = port < 65535 ? BoundSocket(0, static_cast<std::uint16_t>(port + 1)) : -1;
-    ::close(first);
-    if (second >= 0) {
-      ::close(second);
+    const Socket first = BoundSocket(0, 0);
+    if (first == kInvalidSocket) return 0;
+    const std::uint16_t port = platform::LocalPort(first);
+    const Socket second =
+        port < 65535 ? BoundSocket(0, static_cast<std::uint16_t>(port + 1)) : kInvalidSocket;
+    platform::CloseSocket(first);
+    if (second != kInvalidSocket) {
+      platform::CloseSocket(second);
       return port;
     }
   }

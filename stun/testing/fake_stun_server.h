@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/socket.h"
 #include "stun/endpoint.h"
 
 namespace talu::stun::testing {
@@ -47,7 +48,9 @@ using FakeStunScript =
 
 class FakeStunServer {
  public:
-  static constexpr std::uint32_t kPrimaryAddress = 0x7F000001;  // 127.0.0.1
+  // Neither is 127.0.0.1: Wine binds a UDP socket on an interface's own
+  // address to every address, which would take the port on both.
+  static constexpr std::uint32_t kPrimaryAddress = 0x7F000004;  // 127.0.0.4
   static constexpr std::uint32_t kOtherAddress = 0x7F000002;    // 127.0.0.2
   // Bounds a test's wait for requests that should have arrived by then.
   static constexpr std::chrono::milliseconds kGenerousWait{10000};
@@ -74,7 +77,8 @@ class FakeStunServer {
   void ServeLoop();
   void Handle(FakeStunRequest request);
 
-  int m_sockets[4] = {-1, -1, -1, -1};
+  platform::Socket m_sockets[4] = {platform::kInvalidSocket, platform::kInvalidSocket,
+                                  platform::kInvalidSocket, platform::kInvalidSocket};
   std::uint16_t m_port = 0;
   std::uint16_t m_otherPort = 0;
   bool m_ok = false;

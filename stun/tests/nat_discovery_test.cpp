@@ -8,6 +8,7 @@
 
 #include "checkrun/recording_table.h"
 #include "platform/socket.h"
+#include "platform/testing/process_resources.h"
 #include "stun/nat_discovery.h"
 #include "stun/nat_type_worker.h"
 #include "stun/testing/fake_stun_server.h"
@@ -38,6 +39,12 @@ constexpr std::uint16_t kSymmetricPortShift = 1000;
 constexpr std::chrono::milliseconds kShortestRun{1800};
 // Bounds a whole run generously on a loaded machine; not a speed.
 constexpr std::chrono::seconds kRunBound{60};
+
+// The server text that names the fake's primary address and port.
+std::string PrimaryText(const FakeStunServer& server) {
+  return platform::FormatDottedIpv4(server.Primary().address) + ":" +
+         std::to_string(server.Primary().port);
+}
 
 bool NotThePublicAddress(std::uint32_t address) { return address != kPublicAddress; }
 
@@ -111,6 +118,7 @@ Lines LastLines(const Lines& lines, std::size_t count) {
 }
 
 TEST(RunNatTests, EveryOutcomeFromThePathItFinds) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   struct Case {
     const char* name;
     Path path;
@@ -207,6 +215,7 @@ struct DetectCase {
 };
 
 TEST(DetectNetworkType, ReportedValuesCarryTheHairpinAndPortFlags) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   const DetectCase cases[] = {
       {"open Internet, hairpin back, port kept", {}, 0, 0x10},
       {"firewall drops test II's answer", {.answerTestII = false}, 0, 0x15},
@@ -219,7 +228,7 @@ TEST(DetectNetworkType, ReportedValuesCarryTheHairpinAndPortFlags) {
     ASSERT_TRUE(server.ok());
     const NatRunSetup setup{c.interfaceAddress, testing::FindFreePortPair(), NotThePublicAddress};
     ScopedLogCapture capture;
-    const std::string text = "127.0.0.1:" + std::to_string(server.Primary().port);
+    const std::string text = PrimaryText(server);
     EXPECT_EQ(DetectNetworkType(text, setup), c.expected);
   }
 }
@@ -227,13 +236,14 @@ TEST(DetectNetworkType, ReportedValuesCarryTheHairpinAndPortFlags) {
 // With nothing coming back: tests I, II and III seven times each, 28 bytes,
 // from the right socket, paced, over about two seconds; then 6 + 8.
 TEST(DetectNetworkType, NoAnswersAtAll) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeStunServer server(Silent());
   ASSERT_TRUE(server.ok());
   const std::uint16_t p = testing::FindFreePortPair();
   ScopedLogCapture capture;
   const Clock::time_point start = Clock::now();
   const int value =
-      DetectNetworkType("127.0.0.1:" + std::to_string(server.Primary().port), {0, p, BindsLocally});
+      DetectNetworkType(PrimaryText(server), {0, p, BindsLocally});
   const Clock::duration elapsed = Clock::now() - start;
   EXPECT_EQ(value, 14);
   EXPECT_GE(elapsed, kShortestRun);
@@ -267,7 +277,7 @@ TEST(DetectNetworkType, NoAnswersAtAll) {
     }
   }
   const std::string aboutToSend =
-      "About to send msg of len 28 to 127.0.0.1:" + std::to_string(server.Primary().port);
+      "About to send msg of len 28 to " + PrimaryText(server);
   const Lines info = capture.InfoLines();
   EXPECT_EQ(std::count(info.begin(), info.end(), aboutToSend), 21);
 }
@@ -286,7 +296,7 @@ TEST(DetectNetworkType, RefusedTextOrBusyPortSendsNothing) {
     const platform::Socket holder = platform::CreateSocket(platform::SocketType::Udp);
     ASSERT_TRUE(platform::BindIpv4(holder, 0, static_cast<std::uint16_t>(p + busy)));
     ScopedLogCapture capture;
-    EXPECT_EQ(DetectNetworkType("127.0.0.1:" + std::to_string(server.Primary().port),
+    EXPECT_EQ(DetectNetworkType(PrimaryText(server),
                                 {0, p, BindsLocally}),
               -1);
     platform::CloseSocket(holder);

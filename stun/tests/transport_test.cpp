@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <set>
 #include <thread>
 
 #include "platform/clock.h"
 #include "platform/socket.h"
+#include "platform/testing/process_resources.h"
 #include "stun/binding_request.h"
 #include "stun/random_source.h"
 #include "stun/testing/log_capture.h"
@@ -107,15 +105,18 @@ TEST(OpenUdpSocket, LinesForEachWayItGoes) {
   EXPECT_EQ(OpenUdpSocket(0, held, true), platform::kInvalidSocket);
   EXPECT_EQ(capture.ErrorLines(), Lines{"Port " + std::to_string(held) + " for receiving UDP is in use"});
 
-  capture.Clear();
-  EXPECT_EQ(OpenUdpSocket(kForeignAddress, 0, false), platform::kInvalidSocket);
-  EXPECT_TRUE(capture.ErrorLines().empty());
-  EXPECT_TRUE(capture.InfoLines().empty());
+  // Wine lets a socket bind to an address of no interface of the host.
+  if (!platform::testing::RunningUnderWine()) {
+    capture.Clear();
+    EXPECT_EQ(OpenUdpSocket(kForeignAddress, 0, false), platform::kInvalidSocket);
+    EXPECT_TRUE(capture.ErrorLines().empty());
+    EXPECT_TRUE(capture.InfoLines().empty());
 
-  capture.Clear();
-  EXPECT_EQ(OpenUdpSocket(kForeignAddress, 0, true), platform::kInvalidSocket);
-  EXPECT_EQ(capture.InfoLines(), Lines{"Binding to interface 0x97100cb"});
-  EXPECT_EQ(capture.ErrorLines(), Lines{"Cannot assign requested address"});
+    capture.Clear();
+    EXPECT_EQ(OpenUdpSocket(kForeignAddress, 0, true), platform::kInvalidSocket);
+    EXPECT_EQ(capture.InfoLines(), Lines{"Binding to interface 0x97100cb"});
+    EXPECT_EQ(capture.ErrorLines(), Lines{"Cannot assign requested address"});
+  }
 
   capture.Clear();
   OwnedSocket opened(OpenUdpSocket(0x7F000003, 0, true));  // 127.0.0.3
@@ -178,19 +179,41 @@ TEST_F(ReceiveDatagramTest, SizesAtTheEdgeOfTheBuffer) {
 }
 
 TEST(ReceiveDatagram, FailuresOfTheReceiveItself) {
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const platform::testing::NotASocket notASocket;
   OwnedSocket unconnected(platform::CreateSocket(platform::SocketType::Tcp));
   std::array<std::uint8_t, 64> buffer{};
   ScopedLogCapture capture;
   std::size_t size = buffer.size();
-  EXPECT_FALSE(ReceiveDatagram(pipeEnds[0], buffer.data(), &size));
+  EXPECT_FALSE(ReceiveDatagram(notASocket.handle(), buffer.data(), &size));
   size = buffer.size();
   EXPECT_FALSE(ReceiveDatagram(unconnected.socket, buffer.data(), &size));
   EXPECT_EQ(capture.ErrorLines(),
-            (Lines{"Error fd not a socket", "Socket Error=" + std::to_string(ENOTCONN)}));
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
+            (Lines{"Error fd not a socket",
+                   "Socket Error=" + std::to_string(platform::SocketErrors::kNotConnected)}));
+}
+
+// Windows reports a datagram that its destination refused to the next
+// receive (10054); Linux and Wine let that receive time out instead. Either
+// way the receive fails with the line for what happened.
+TEST(ReceiveDatagram, AfterASendToAClosedPortTheReceiveIsResetOrTimesOut) {
+  std::uint16_t closedPort;
+  {
+    OwnedSocket gone(OpenUdpSocket(0, 0, false));
+    closedPort = platform::LocalPort(gone.socket);
+  }
+  OwnedSocket sender(OpenUdpSocket(0, 0, false));
+  ASSERT_NE(sender.socket, platform::kInvalidSocket);
+  ASSERT_TRUE(platform::SetReceiveTimeout(sender.socket, std::chrono::milliseconds(500)));
+  const std::uint8_t bytes[4] = {};
+  ASSERT_TRUE(SendDatagram(sender.socket, bytes, sizeof bytes, kLoopback, closedPort, false));
+  std::array<std::uint8_t, 64> buffer{};
+  std::size_t size = buffer.size();
+  ScopedLogCapture capture;
+  EXPECT_FALSE(ReceiveDatagram(sender.socket, buffer.data(), &size));
+  const Lines reset{"Error connection reset - host not reachable"};
+  const Lines timedOut{"Socket Error=" + std::to_string(platform::SocketErrors::kTimedOut)};
+  EXPECT_TRUE(capture.ErrorLines() == reset || capture.ErrorLines() == timedOut)
+      << ::testing::PrintToString(capture.ErrorLines());
 }
 
 TEST(SendDatagram, WholeDatagramOrALine) {
@@ -200,14 +223,12 @@ TEST(SendDatagram, WholeDatagramOrALine) {
   ScopedLogCapture capture;
   EXPECT_TRUE(SendDatagram(sender.socket, bytes, sizeof bytes, kLoopback,
                            platform::LocalPort(receiver.socket), true));
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  EXPECT_FALSE(SendDatagram(pipeEnds[1], bytes, sizeof bytes, kLoopback, 9, true));
+  const platform::testing::NotASocket notASocket;
+  EXPECT_FALSE(SendDatagram(notASocket.handle(), bytes, sizeof bytes, kLoopback, 9, true));
+  const int notASocketError = platform::SocketErrors::kNotASocket;
   EXPECT_EQ(capture.ErrorLines(),
-            Lines{"err " + std::to_string(ENOTSOCK) + " " + platform::SocketErrorText(ENOTSOCK) +
-                  " in send"});
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
+            Lines{"err " + std::to_string(notASocketError) + " " +
+                  platform::SocketErrorText(notASocketError) + " in send"});
 }
 
 // A refused destination is what the tests find out about, not a fault.

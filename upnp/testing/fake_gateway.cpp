@@ -1,14 +1,8 @@
 #include "upnp/testing/fake_gateway.h"
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "platform/socket.h"
 
@@ -19,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // How often the fakes' threads look at their stop or release flags.
-constexpr int kPollIntervalMs = 20;
+constexpr std::chrono::milliseconds kPollInterval = 20ms;
 // Binding the same port on every address can collide with another test's
 // socket; a few fresh ephemeral ports make that vanishingly unlikely.
 constexpr int kBindAttempts = 16;
@@ -35,26 +29,19 @@ std::string Between(const std::string& text, const std::string& open, const std:
   return text.substr(start + open.size(), end - start - open.size());
 }
 
-int BindUdp(std::uint32_t address, std::uint16_t port) {
-  const int fd = platform::CreateSocket(platform::SocketType::Udp);
-  if (fd < 0) return -1;
-  const int on = 1;
-  if (!platform::BindIpv4(fd, address, port) ||
-      setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
+platform::Socket BindUdp(std::uint32_t address, std::uint16_t port) {
+  const platform::Socket fd = platform::CreateSocket(platform::SocketType::Udp);
+  if (fd == platform::kInvalidSocket) return platform::kInvalidSocket;
+  platform::SetReuseAddress(fd);
+  if (!platform::BindIpv4(fd, address, port) || !platform::EnableArrivalStamps(fd)) {
     platform::CloseSocket(fd);
-    return -1;
+    return platform::kInvalidSocket;
   }
   return fd;
 }
 
-std::int64_t NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // Reads one request: the header block and as much body as Content-Length says.
-std::string ReadRequest(int fd) {
+std::string ReadRequest(platform::Socket fd) {
   std::string request;
   char buffer[4096];
   std::size_t wanted = std::string::npos;
@@ -67,17 +54,17 @@ std::string ReadRequest(int fd) {
       }
     }
     if (wanted != std::string::npos && request.size() >= wanted) break;
-    const long piece = ::recv(fd, buffer, sizeof buffer, 0);
+    const long piece = platform::Receive(fd, buffer, sizeof buffer);
     if (piece <= 0) break;
     request.append(buffer, static_cast<std::size_t>(piece));
   }
   return request;
 }
 
-void SendAll(int fd, const std::string& text) {
+void SendAll(platform::Socket fd, const std::string& text) {
   std::size_t sent = 0;
   while (sent < text.size()) {
-    const long piece = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    const long piece = platform::Send(fd, text.data() + sent, text.size() - sent);
     if (piece <= 0) return;
     sent += static_cast<std::size_t>(piece);
   }
@@ -117,18 +104,18 @@ FakeSsdpListener::FakeSsdpListener(std::vector<std::uint32_t> addresses, Answers
 FakeSsdpListener::~FakeSsdpListener() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
-  for (const int fd : sockets_) platform::CloseSocket(fd);
+  for (const platform::Socket fd : sockets_) platform::CloseSocket(fd);
 }
 
 bool FakeSsdpListener::BindAll(const std::vector<std::uint32_t>& addresses) {
   for (int attempt = 0; attempt < kBindAttempts && !addresses.empty(); ++attempt) {
-    const int first = BindUdp(addresses.front(), 0);
-    if (first < 0) return false;
+    const platform::Socket first = BindUdp(addresses.front(), 0);
+    if (first == platform::kInvalidSocket) return false;
     const std::uint16_t port = platform::LocalPort(first);
-    std::vector<int> bound = {first};
+    std::vector<platform::Socket> bound = {first};
     for (std::size_t i = 1; i < addresses.size(); ++i) {
-      const int fd = BindUdp(addresses[i], port);
-      if (fd < 0) break;
+      const platform::Socket fd = BindUdp(addresses[i], port);
+      if (fd == platform::kInvalidSocket) break;
       bound.push_back(fd);
     }
     if (bound.size() == addresses.size()) {
@@ -136,52 +123,39 @@ bool FakeSsdpListener::BindAll(const std::vector<std::uint32_t>& addresses) {
       port_ = port;
       return true;
     }
-    for (const int fd : bound) platform::CloseSocket(fd);
+    for (const platform::Socket fd : bound) platform::CloseSocket(fd);
   }
   return false;
 }
 
 void FakeSsdpListener::ReceiveLoop() {
-  std::vector<pollfd> watched;
-  for (const int fd : sockets_) watched.push_back({fd, POLLIN, 0});
+  std::unique_ptr<bool[]> ready(new bool[sockets_.size()]);
   while (!stopping_) {
-    if (::poll(watched.data(), watched.size(), kPollIntervalMs) <= 0) continue;
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (watched[i].revents & POLLIN) ReceiveOne(i);
+    if (platform::WaitReadableAny(sockets_.data(), ready.get(), sockets_.size(), kPollInterval) <= 0) {
+      continue;
+    }
+    for (std::size_t i = 0; i < sockets_.size(); ++i) {
+      if (ready[i]) ReceiveOne(i);
     }
   }
 }
 
 void FakeSsdpListener::ReceiveOne(std::size_t socketIndex) {
   std::vector<char> buffer(kMaxDatagram);
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))] = {};
-  sockaddr_in from{};
-  iovec piece{buffer.data(), buffer.size()};
-  msghdr message{};
-  message.msg_name = &from;
-  message.msg_namelen = sizeof from;
-  message.msg_iov = &piece;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  const long received = ::recvmsg(sockets_[socketIndex], &message, MSG_DONTWAIT);
+  std::uint32_t fromAddress = 0;
+  std::uint16_t fromPort = 0;
+  std::chrono::nanoseconds arrival{0};
+  const long received = platform::ReceiveFromStamped(sockets_[socketIndex], buffer.data(),
+                                                     buffer.size(), &fromAddress, &fromPort, &arrival);
   if (received < 0) return;
   Search entry;
-  entry.kernelTimeNs = NowNs();
-  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-      timespec stamp{};
-      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-      entry.kernelTimeNs = static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
-    }
-  }
+  entry.kernelTimeNs = arrival.count();
   entry.to = addresses_[socketIndex];
   entry.text.assign(buffer.data(), static_cast<std::size_t>(received));
   const std::vector<std::string> answers =
       answers_ ? answers_(entry.to, entry.text) : std::vector<std::string>{};
   for (const std::string& answer : answers) {
-    ::sendto(sockets_[socketIndex], answer.data(), answer.size(), 0,
-             reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    platform::SendTo(sockets_[socketIndex], answer.data(), answer.size(), fromAddress, fromPort);
   }
   {
     std::lock_guard lock(mutex_);
@@ -248,8 +222,8 @@ FakeGatewayHttp::FakeGatewayHttp(GatewayBehaviour behaviour, std::uint32_t addre
     behaviour_.description = DeviceDescription(
         "urn:schemas-upnp-org:service:WANIPConnection:1", behaviour_.controlPath);
   }
-  server_ =
-      std::make_unique<responders::TcpTestServer>([this](int fd) { Serve(fd); }, address, port);
+  server_ = std::make_unique<responders::TcpTestServer>(
+      [this](platform::Socket fd) { Serve(fd); }, address, port);
 }
 
 FakeGatewayHttp::~FakeGatewayHttp() {
@@ -257,7 +231,7 @@ FakeGatewayHttp::~FakeGatewayHttp() {
   server_.reset();
 }
 
-void FakeGatewayHttp::Serve(int fd) {
+void FakeGatewayHttp::Serve(platform::Socket fd) {
   const std::string request = ReadRequest(fd);
   if (CarryOutSilently(request)) {
     HoldUntilReleased(fd);
@@ -303,7 +277,7 @@ std::string FakeGatewayHttp::AnswerAction(const std::string& request) {
   const std::string key = protocol + " " + Between(request, "<NewExternalPort>", "</NewExternalPort>");
   if (action == "AddPortMapping" && behaviour_.stalledAddProtocols.count(protocol) != 0) {
     CountHeld(+1);
-    while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
+    while (!released_) std::this_thread::sleep_for(kPollInterval);
     CountHeld(-1);
   }
   DelayAsPlanned();
@@ -346,13 +320,13 @@ void FakeGatewayHttp::CountHeld(int change) {
   changed_.notify_all();
 }
 
-void FakeGatewayHttp::HoldUntilReleased(int fd) {
+void FakeGatewayHttp::HoldUntilReleased(platform::Socket fd) {
   CountHeld(+1);
   while (!released_) {
-    pollfd watched{fd, POLLIN, 0};
-    if (::poll(&watched, 1, kPollIntervalMs) > 0) {
+    bool readable = false;
+    if (platform::WaitReadableAny(&fd, &readable, 1, kPollInterval) > 0) {
       char byte;
-      if (::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) break;  // the client closed, or shutdown
+      if (platform::Receive(fd, &byte, 1) <= 0) break;  // the client closed, or shutdown
     }
   }
   CountHeld(-1);

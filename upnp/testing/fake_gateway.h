@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/socket.h"
 #include "responders/tcp_test_server.h"
 
 namespace talu::upnp::testing {
@@ -63,7 +64,7 @@ class FakeSsdpListener {
   void ReceiveOne(std::size_t socketIndex);
 
   Answers answers_;
-  std::vector<int> sockets_;
+  std::vector<platform::Socket> sockets_;
   std::vector<std::uint32_t> addresses_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
@@ -138,12 +139,12 @@ class FakeGatewayHttp {
   void ReleaseHeldConnections();
 
  private:
-  void Serve(int fd);
+  void Serve(platform::Socket fd);
   std::string Answer(const std::string& request);
   bool CarryOutSilently(const std::string& request);
   std::string AnswerAction(const std::string& request);
   void DelayAsPlanned();
-  void HoldUntilReleased(int fd);
+  void HoldUntilReleased(platform::Socket fd);
   void CountHeld(int change);
   void Record(const std::string& request, const std::string& exchange);
 

@@ -1,6 +1,8 @@
 // A home network on loopback for the client tests: a "multicast group" at
-// 127.0.0.250, a gateway at 127.0.0.1 whose SSDP side answers the
+// 127.0.0.250, a gateway at 127.0.0.2 whose SSDP side answers the
 // WANIPConnection search with its location, and the gateway's HTTP side.
+// Not 127.0.0.1: Wine binds a UDP socket on an interface's own address to
+// every address, which would take the group's port as well.
 #pragma once
 
 #include <algorithm>
@@ -17,10 +19,10 @@
 namespace talu::upnp::testing {
 
 inline constexpr std::uint32_t kGroupAddress = LoopbackAddress(250);
-inline constexpr std::uint32_t kGatewayAddress = LoopbackAddress(1);
+inline constexpr std::uint32_t kGatewayAddress = LoopbackAddress(2);
 // Plain arrays, not strings: a fake's thread may still read them while the
 // process ends (the process-end test leaves one running on purpose).
-inline constexpr char kGatewayText[] = "127.0.0.1";
+inline constexpr char kGatewayText[] = "127.0.0.2";
 inline constexpr char kIpServiceType[] = "urn:schemas-upnp-org:service:WANIPConnection:1";
 inline constexpr char kPppServiceType[] = "urn:schemas-upnp-org:service:WANPPPConnection:1";
 
@@ -48,7 +50,7 @@ class FakeNetwork {
  public:
   explicit FakeNetwork(GatewayBehaviour behaviour = {},
                        std::vector<std::string> gateways = {kGatewayText})
-      : http(std::move(behaviour)),
+      : http(std::move(behaviour), kGatewayAddress),
         m_gateways(std::move(gateways)),
         m_gatewayAnswers([this](const std::string& searchedType) -> std::vector<std::string> {
           if (searchedType != kIpServiceType) return {};

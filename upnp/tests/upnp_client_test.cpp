@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "hostprobe/local_address.h"
+#include "platform/socket.h"
+#include "platform/testing/process_resources.h"
 #include "upnp/tests/fake_network.h"
 #include "upnp/tests/known_requests.h"
 
@@ -59,6 +61,23 @@ TEST(UpnpInitTest, WritesTheLocalAddressAsDottedText) {
   }
 }
 
+// The other checks go on using sockets after the UPnP client gave up: its
+// failure closes its own socket and leaves the socket layer started.
+TEST(UpnpInitTest, AMulticastOptionThatFailsClosesTheSocketAndLeavesTheSocketLayerAlone) {
+  constexpr int kHopLimitNoSystemTakes = 100000;
+  UpnpNetwork network;
+  network.searchMulticastTtl = kHopLimitNoSystemTakes;
+  const std::size_t handlesBefore = platform::testing::OpenHandleCount();
+  {
+    CUpnp client(network);
+    EXPECT_FALSE(client.Init(0));
+    EXPECT_EQ(platform::testing::OpenHandleCount(), handlesBefore) << "the search socket stayed open";
+  }
+  const platform::Socket afterwards = platform::CreateSocket(platform::SocketType::Udp);
+  EXPECT_NE(afterwards, platform::kInvalidSocket) << platform::LastSocketError();
+  platform::CloseSocket(afterwards);
+}
+
 TEST(UpnpGatewaysTest, KeepsEachRealGatewayOnceInByteOrderAndForgetsNone) {
   std::vector<std::string> source = {"192.168.1.1", "", "0.0.0.0", "10.0.0.1", "192.168.1.1"};
   UpnpNetwork network;
@@ -85,6 +104,7 @@ TEST(UpnpMapPortTest, WithoutAGatewayFailsAtOnceAndSendsNothing) {
 }
 
 TEST(UpnpMapPortTest, SendsThreePassesToTheGroupThenEachGatewayInByteOrder) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   // The group at 127.0.0.3 and two gateways, all at one port.
   FakeSsdpListener listener({LoopbackAddress(3), LoopbackAddress(10), LoopbackAddress(2)}, {});
   ASSERT_TRUE(listener.ok());
@@ -125,6 +145,7 @@ TEST(UpnpMapPortTest, SendsThreePassesToTheGroupThenEachGatewayInByteOrder) {
 }
 
 TEST(UpnpMapPortTest, APassingGatewayGetsSixActionsInOrderAndKeepsNoMapping) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   auto client = net.MakeClient();
   EXPECT_EQ(client->MapPort(20099, 20099), 0);
@@ -143,6 +164,7 @@ TEST(UpnpMapPortTest, APassingGatewayGetsSixActionsInOrderAndKeepsNoMapping) {
 }
 
 TEST(UpnpMapPortTest, ASecondCallWhileARunIsInProgressIsRefusedAndLeavesItAlone) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.stalledAddProtocols = {"TCP"};
   FakeNetwork net(behaviour);
@@ -160,6 +182,7 @@ TEST(UpnpMapPortTest, ASecondCallWhileARunIsInProgressIsRefusedAndLeavesItAlone)
 }
 
 TEST(UpnpMapPortTest, AGatewayThatRefusesUdpStillPassesOnTcpAndRetriesUdpAlone) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.acceptedProtocols = {"TCP"};
   FakeNetwork net(behaviour);
@@ -186,6 +209,7 @@ TEST(UpnpMapPortTest, AGatewayThatRefusesUdpStillPassesOnTcpAndRetriesUdpAlone) 
 }
 
 TEST(UpnpMapPortTest, AGatewayThatRefusesEveryMappingFails) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.acceptedProtocols = {};
   FakeNetwork net(behaviour);
@@ -201,6 +225,7 @@ TEST(UpnpMapPortTest, AGatewayThatRefusesEveryMappingFails) {
 }
 
 TEST(UpnpMapPortTest, ADescriptionWithoutTheServiceSendsTheActionsToAnEmptyTarget) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.description = DeviceDescription(kPppServiceType, "/ctl/PPPConn");
   FakeNetwork net(behaviour);
@@ -222,6 +247,7 @@ TEST(UpnpMapPortTest, ADescriptionWithoutTheServiceSendsTheActionsToAnEmptyTarge
 }
 
 TEST(UpnpMapPortTest, ADeviceThatIsNoGatewayIsPassedOverForTheNextAnswer) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   // A media server answers the group first; its location names a host that
   // is no gateway, so its description is never fetched.
@@ -244,6 +270,7 @@ TEST(UpnpMapPortTest, ADeviceThatIsNoGatewayIsPassedOverForTheNextAnswer) {
 }
 
 TEST(UpnpMapPortTest, GarbageAndOversizedAnswersAreRejectedAndTheGatewayStillPasses) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   const std::string loc = net.Location();
   const std::vector<std::string> garbage = {
@@ -271,6 +298,7 @@ TEST(UpnpMapPortTest, GarbageAndOversizedAnswersAreRejectedAndTheGatewayStillPas
 }
 
 TEST(UpnpMapPortTest, AnOversizedDescriptionIsRejectedBeforeAnyAction) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.description = DeviceDescription(kIpServiceType, "/ctl/IPConn") + std::string(9000, ' ');
   FakeNetwork net(behaviour);
@@ -284,6 +312,7 @@ TEST(UpnpMapPortTest, AnOversizedDescriptionIsRejectedBeforeAnyAction) {
 }
 
 TEST(UpnpMapPortTest, ADescriptionKeptOpenHoldsTheHandlerButNotTheRun) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.holdDescriptionConnection = true;
   FakeNetwork net(behaviour);
@@ -303,6 +332,7 @@ TEST(UpnpMapPortTest, ADescriptionKeptOpenHoldsTheHandlerButNotTheRun) {
 }
 
 TEST(UpnpMapPortTest, ARunEndingDuringAnAddWaitsUntilThatMappingIsRemoved) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.stalledAddProtocols = {"TCP"};
   FakeNetwork net(behaviour);
@@ -400,6 +430,7 @@ TEST(UpnpMapPortTest, AReceivingThreadOfAnEarlierRunDoesNothingForARecheck) {
 }
 
 TEST(UpnpMapPortTest, AnAddThatGetsNoReplyIsRemovedAgain) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.silentAddProtocols = {"TCP"};
   FakeNetwork net(behaviour);
@@ -418,6 +449,7 @@ TEST(UpnpMapPortTest, AnAddThatGetsNoReplyIsRemovedAgain) {
 }
 
 TEST(UpnpMapPortTest, ARunAfterAPassingRunPassesAgain) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   auto client = net.MakeClient();
   ASSERT_EQ(client->MapPort(20099, 20099), 0);
@@ -436,6 +468,7 @@ CUpnp* g_keptClient = nullptr;
 // Exit must not wait for a receiving thread stuck in an exchange, and the
 // process must end cleanly with that thread still blocked.
 TEST(UpnpProcessEndTest, AThreadStuckInADescriptionFetchDoesNotHoldUpExit) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -5,6 +5,7 @@
 
 #include "checkrun/recording_table.h"
 #include "hostprobe/local_address.h"
+#include "platform/testing/process_resources.h"
 #include "upnp/tests/fake_network.h"
 
 namespace talu {
@@ -34,6 +35,7 @@ class UpnpStepTest : public ::testing::Test {
 };
 
 TEST_F(UpnpStepTest, AGatewayThatMapsShowsSuccessAfterTheMarker) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   auto client = net.MakeClient();
   EXPECT_EQ(RunUpnpStep(&state, *client, Address192_168_1_100), 0);

@@ -1,18 +1,21 @@
 #include "platform/socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/injected_faults.h"
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/socket_faults.h"
 
 namespace talu::platform {
 
+const int SocketErrors::kTimedOut = EAGAIN;
 const int SocketErrors::kAddressInUse = EADDRINUSE;
 const int SocketErrors::kAddressNotAvailable = EADDRNOTAVAIL;
 const int SocketErrors::kConnectionRefused = ECONNREFUSED;
@@ -21,7 +24,7 @@ const int SocketErrors::kAddressFamilyNotSupported = EAFNOSUPPORT;
 const int SocketErrors::kHostDown = EHOSTDOWN;
 const int SocketErrors::kHostUnreachable = EHOSTUNREACH;
 const int SocketErrors::kNotASocket = ENOTSOCK;
-const int SocketErrors::kTimedOut = EAGAIN;
+const int SocketErrors::kNotConnected = ENOTCONN;
 
 namespace {
 
@@ -40,20 +43,17 @@ bool SetTimeout(Socket socket, int option, std::chrono::milliseconds timeout) {
   return setsockopt(socket, SOL_SOCKET, option, &value, sizeof value) == 0;
 }
 
-// A call that a test has told to fail: the error as the system would report it.
-long FailWith(int error) {
-  errno = error;
-  return -1;
-}
-
-std::uint16_t PeerPort(Socket socket) {
-  sockaddr_in peer{};
-  socklen_t length = sizeof peer;
-  if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
-  return ntohs(peer.sin_port);
+std::chrono::nanoseconds RealtimeNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 }  // namespace
+
+// Nothing to start on this system.
+SocketLayer::SocketLayer() : m_started(true) {}
+SocketLayer::~SocketLayer() = default;
 
 Socket CreateSocket(SocketType type) {
   const int kind = type == SocketType::Udp ? SOCK_DGRAM : SOCK_STREAM;
@@ -97,6 +97,13 @@ bool ConnectIpv4(Socket socket, std::uint32_t address, std::uint16_t port) {
   return result == 0;
 }
 
+std::uint16_t PeerPort(Socket socket) {
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
+  return ntohs(peer.sin_port);
+}
+
 std::uint16_t LocalPort(Socket socket) {
   sockaddr_in local{};
   socklen_t length = sizeof local;
@@ -106,7 +113,7 @@ std::uint16_t LocalPort(Socket socket) {
 
 long SendTo(Socket socket, const void* bytes, std::size_t length, std::uint32_t address,
             std::uint16_t port) {
-  if (const std::optional<int> fault = TakeSendFault(port)) return FailWith(*fault);
+  if (InjectedSendFailure(port)) return -1;
   const sockaddr_in remote = MakeAddress(address, port);
   return ::sendto(socket, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&remote),
                   sizeof remote);
@@ -126,9 +133,7 @@ long ReceiveFrom(Socket socket, void* buffer, std::size_t capacity, std::uint32_
 }
 
 long Send(Socket socket, const void* bytes, std::size_t length) {
-  if (FaultsArmed()) {
-    if (const std::optional<int> fault = TakeSendFault(PeerPort(socket))) return FailWith(*fault);
-  }
+  if (InjectedPeerSendFailure(socket)) return -1;
   // A peer that has closed must show up as a failed send, not as SIGPIPE.
   return ::send(socket, bytes, length, MSG_NOSIGNAL);
 }
@@ -137,20 +142,75 @@ long Receive(Socket socket, void* buffer, std::size_t capacity) {
   return ::recv(socket, buffer, capacity, 0);
 }
 
-int WaitReadable(Socket first, Socket second, std::chrono::milliseconds timeout, bool* firstReady,
-                 bool* secondReady) {
-  if (const std::optional<int> fault = TakeWaitFault()) return static_cast<int>(FailWith(*fault));
-  // poll rather than select: no FD_SETSIZE limit on the descriptor numbers.
-  pollfd watched[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
-  const int ready = ::poll(watched, 2, static_cast<int>(timeout.count()));
-  if (ready >= 0) {
-    if (firstReady) *firstReady = (watched[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-    if (secondReady) *secondReady = (watched[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+bool SetReuseAddress(Socket socket) {
+  const int on = 1;
+  return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+bool Listen(Socket socket, int backlog) { return ::listen(socket, backlog) == 0; }
+
+Socket Accept(Socket listening, std::uint32_t* fromAddress, std::uint16_t* fromPort) {
+  sockaddr_in remote{};
+  socklen_t length = sizeof remote;
+  const int accepted =
+      ::accept4(listening, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_CLOEXEC);
+  if (accepted < 0) return kInvalidSocket;
+  if (fromAddress) *fromAddress = ntohl(remote.sin_addr.s_addr);
+  if (fromPort) *fromPort = ntohs(remote.sin_port);
+  return accepted;
+}
+
+void ShutdownBoth(Socket socket) { ::shutdown(socket, SHUT_RDWR); }
+
+bool EnableArrivalStamps(Socket socket) {
+  const int on = 1;
+  return setsockopt(socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
+}
+
+long ReceiveFromStamped(Socket socket, void* buffer, std::size_t capacity,
+                        std::uint32_t* fromAddress, std::uint16_t* fromPort,
+                        std::chrono::nanoseconds* arrival) {
+  sockaddr_in remote{};
+  iovec part{buffer, capacity};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) + 64] = {};
+  msghdr message{};
+  message.msg_name = &remote;
+  message.msg_namelen = sizeof remote;
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const long received = ::recvmsg(socket, &message, 0);
+  if (received < 0) return received;
+  if (fromAddress) *fromAddress = ntohl(remote.sin_addr.s_addr);
+  if (fromPort) *fromPort = ntohs(remote.sin_port);
+  if (arrival) {
+    *arrival = RealtimeNow();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec stamp{};
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        *arrival = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+      }
+    }
   }
-  return ready;
+  return received;
+}
+
+int WaitReadableAny(const Socket* sockets, bool* ready, std::size_t count,
+                    std::chrono::milliseconds timeout) {
+  // poll rather than select: no FD_SETSIZE limit on the descriptor numbers.
+  std::vector<pollfd> watched(count);
+  for (std::size_t i = 0; i < count; ++i) watched[i] = {sockets[i], POLLIN, 0};
+  const int readyCount = ::poll(watched.data(), watched.size(), static_cast<int>(timeout.count()));
+  for (std::size_t i = 0; i < count; ++i) {
+    ready[i] = readyCount > 0 && (watched[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+  }
+  return readyCount;
 }
 
 int LastSocketError() { return errno; }
+void SetLastSocketError(int error) { errno = error; }
 
 std::string SocketErrorText(int error) {
   char buffer[256] = {};
@@ -163,11 +223,6 @@ bool IsTimeoutError(int error) { return error == EAGAIN || error == EWOULDBLOCK;
 
 std::uint32_t ParseDottedIpv4(const std::string& text) {
   return ntohl(inet_addr(text.c_str()));
-}
-
-std::string FormatDottedIpv4(std::uint32_t address) {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
 }  // namespace talu::platform

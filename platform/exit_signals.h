@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-namespace talu {
+namespace talu::platform {
 
 // A pipe that any thread, or a signal handler, can ring; the owner waits for
 // its read end to become readable. Both ends are non-blocking.
@@ -46,4 +46,4 @@ class ExitSignals {
   WakePipe m_pipe;
 };
 
-}  // namespace talu
+}  // namespace talu::platform

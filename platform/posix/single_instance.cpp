@@ -44,14 +44,15 @@ SingleInstanceMarker::SingleInstanceMarker(const std::string& name)
 SingleInstanceMarker::SingleInstanceMarker(const std::string& directory, const std::string& name) {
   const std::string path = directory + "/" + MarkerFileName(directory, name);
   // O_NOFOLLOW: in a shared directory the name could be a planted link.
-  m_descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kMarkerFileMode);
-  if (m_descriptor < 0) {
+  const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kMarkerFileMode);
+  m_marker = descriptor;
+  if (descriptor < 0) {
     m_claim = Claim::NotDetected;
     return;
   }
   int locked;
   do {
-    locked = flock(m_descriptor, LOCK_EX | LOCK_NB);
+    locked = flock(descriptor, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked == 0) {
     m_claim = Claim::First;
@@ -61,7 +62,7 @@ SingleInstanceMarker::SingleInstanceMarker(const std::string& directory, const s
 }
 
 SingleInstanceMarker::~SingleInstanceMarker() {
-  if (m_descriptor >= 0) close(m_descriptor);
+  if (m_marker >= 0) close(static_cast<int>(m_marker));
 }
 
 }  // namespace talu::platform

@@ -1,4 +1,4 @@
-#include "app/exit_signals.h"
+#include "platform/exit_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <iterator>
 
-namespace talu {
+namespace talu::platform {
 
 namespace {
 
@@ -91,4 +91,4 @@ int ExitSignals::TakeSignal() {
   return g_lastExitSignal.exchange(0);
 }
 
-}  // namespace talu
+}  // namespace talu::platform

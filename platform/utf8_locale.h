@@ -2,10 +2,10 @@
 // locale when that is a UTF-8 one, and in C.UTF-8 otherwise.
 #pragma once
 
-namespace talu {
+namespace talu::platform {
 
 // Call first thing in main, before any thread starts: it may set LC_ALL in
 // the environment so that the toolkit's own locale set-up agrees.
 void UseUtf8Locale();
 
-}  // namespace talu
+}  // namespace talu::platform

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/routes.h"
+#include "platform/posix/route_table.h"
 
 namespace talu::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/routes.h"
+#include "platform/posix/route_table.h"
 
 #include <algorithm>
 #include <charconv>

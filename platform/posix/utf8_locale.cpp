@@ -1,4 +1,4 @@
-#include "app/utf8_locale.h"
+#include "platform/utf8_locale.h"
 
 #include <langinfo.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace talu {
+namespace talu::platform {
 
 namespace {
 
@@ -26,4 +26,4 @@ void UseUtf8Locale() {
   std::setlocale(LC_ALL, kFallbackLocale);
 }
 
-}  // namespace talu
+}  // namespace talu::platform
