@@ -334,7 +334,7 @@ TEST(DetectNetworkType, ANameThatResolvesToNoAddressGivesNoVerdict) {
     std::vector<std::string> asked;
     const NameResolver lookup = [&](const std::string& name) -> std::optional<std::uint32_t> {
       asked.push_back(name);
-      return name.find(".blocked.") != std::string::npos ? 0u : 0x7F000001u;
+      return name.find(".blocked.") != std::string::npos ? 0u : server.Primary().address;
     };
     const NatRunSetup setup{kClientInterface, testing::FindFreePortPair(), NotThePublicAddress,
                             lookup};

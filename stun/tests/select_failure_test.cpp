@@ -39,7 +39,8 @@ testing::FakeStunScript Silent() {
 }
 
 std::string ServerText(const FakeStunServer& server) {
-  return "127.0.0.1:" + std::to_string(server.Primary().port);
+  return platform::FormatDottedIpv4(server.Primary().address) + ":" +
+         std::to_string(server.Primary().port);
 }
 
 // Both ports bind again only if the run closed both of its sockets.

@@ -2,12 +2,11 @@
 #include "upnp/tcp_exchange.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 
+#include "platform/socket.h"
 #include "responders/tcp_test_server.h"
 
 namespace talu::upnp {
@@ -22,19 +21,22 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 // each piece of it.
 TEST(TcpExchangeTest, ATimeOutBoundsTheWholeExchangeNotEachPiece) {
   constexpr auto kTimeout = 300ms;
-  constexpr int kTrickleGapMs = 100;
+  constexpr auto kTrickleGap = 100ms;
   constexpr int kTrickleBytes = 50;  // five seconds of reply, far past the time-out
   std::atomic<int> bytesSent{0};
-  responders::TcpTestServer trickler([&](int fd) {
+  responders::TcpTestServer trickler([&](platform::Socket fd) {
     char request[512];
-    recv(fd, request, sizeof request, 0);
+    platform::Receive(fd, request, sizeof request);
     for (int i = 0; i < kTrickleBytes; ++i) {
-      if (send(fd, "x", 1, MSG_NOSIGNAL) != 1) break;
+      if (platform::Send(fd, "x", 1) != 1) break;
       ++bytesSent;
-      pollfd watched{fd, POLLIN, 0};
+      bool ready = false;
       char byte;
       // Until the gap is over, or the client hangs up.
-      if (poll(&watched, 1, kTrickleGapMs) > 0 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0) return;
+      if (platform::WaitReadableAny(&fd, &ready, 1, kTrickleGap) > 0 &&
+          platform::Receive(fd, &byte, 1) == 0) {
+        return;
+      }
     }
   });
   ASSERT_TRUE(trickler.ok());
