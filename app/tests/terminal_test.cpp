@@ -82,9 +82,17 @@ std::string ReadAll(int descriptor) {
 std::vector<std::string> NoDisplayEnvironment(const std::string& runtimeDirectory,
                                               const std::vector<std::string>& extra) {
   std::vector<std::string> variables;
+  // A variable given in extra replaces the inherited one: with both, the
+  // program would read whichever comes first.
+  const auto givenInExtra = [&extra](const std::string& name) {
+    return std::any_of(extra.begin(), extra.end(), [&name](const std::string& variable) {
+      return variable.rfind(name + "=", 0) == 0;
+    });
+  };
   for (char** entry = environ; *entry; ++entry) {
     const std::string variable = *entry;
     const std::string name = variable.substr(0, variable.find('='));
+    if (givenInExtra(name)) continue;
     if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR" ||
         name == "LC_ALL" || name == "LANG" || name.rfind("LC_", 0) == 0 || name.rfind("TMUX", 0) == 0) {
       continue;
@@ -242,7 +250,8 @@ TEST_F(TwinTest, ExitDuringTheInternetCheckEndsTheProgramAtOnce) {
     ASSERT_TRUE(page.ok());
     PipedTwin twin({"--reachability-url=" + page.Url()},
                    NoDisplayEnvironment(runtimeDirectory, c.environment));
-    ASSERT_TRUE(Eventually([&] { return page.RequestReceived(); }));
+    ASSERT_TRUE(Eventually([&] { return page.RequestReceived(); }))
+        << "no page request; the program wrote: " << (twin.HasEnded() ? twin.Err() : "(still running)");
     twin.Signal(SIGTERM);
     EXPECT_TRUE(twin.Wait(kExitDuringInternetCheckBound));
     EXPECT_EQ(twin.ExitCode(), c.exitCode);
