@@ -132,7 +132,12 @@ TEST_F(UrlOpenTest, AnAbortBreaksOffTheOpenInProgressAndEveryLaterOne) {
   abort.Abort();
   ASSERT_EQ(open.wait_for(kBound), std::future_status::ready);
   EXPECT_FALSE(open.get());
+#if !defined(_WIN32)
+  // libcurl's transfer is broken off and its connection closed. On Windows
+  // the abandoned request keeps its connection until its own time-outs or
+  // the end of the process.
   EXPECT_TRUE(Eventually([&] { return silent.ClosedByClient(); }, kBound));
+#endif
 
   // Aborted once, aborted for good: no further request is made.
   EXPECT_FALSE(OpenUrl(silent.Url(), patient, abort));

@@ -1,6 +1,10 @@
 #include "platform/url_open.h"
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/win32/text.h"
 #include "platform/win32/windows_headers.h"
@@ -11,45 +15,16 @@ namespace talu::platform {
 
 namespace {
 
-// Handles of one request, released children first. Exit may close them from
-// another thread while a call on them blocks: closing a WinINet handle makes
-// the blocked call return at once. Whoever closes a handle clears it, under
-// the lock, so that no handle is closed twice.
-class InternetHandles {
- public:
-  ~InternetHandles() { CloseAll(); }
-  // False, with the handle closed, once the request has been broken off.
-  bool Keep(HINTERNET* slot, HINTERNET handle) {
-    std::lock_guard lock(m_mutex);
-    if (m_brokenOff) {
-      InternetCloseHandle(handle);
-      return false;
-    }
-    *slot = handle;
-    return true;
-  }
-  void BreakOff() {
-    std::lock_guard lock(m_mutex);
-    m_brokenOff = true;
-    CloseAllLocked();
-  }
+// Handles of one request, released children first.
+struct InternetHandles {
   HINTERNET internet = nullptr;
   HINTERNET connection = nullptr;
   HINTERNET request = nullptr;
-
- private:
-  void CloseAll() {
-    std::lock_guard lock(m_mutex);
-    CloseAllLocked();
-  }
-  void CloseAllLocked() {
-    for (HINTERNET* handle : {&request, &connection, &internet}) {
-      if (*handle) InternetCloseHandle(*handle);
-      *handle = nullptr;
+  ~InternetHandles() {
+    for (HINTERNET handle : {request, connection, internet}) {
+      if (handle) InternetCloseHandle(handle);
     }
   }
-  std::mutex m_mutex;
-  bool m_brokenOff = false;
 };
 
 struct UrlParts {
@@ -90,8 +65,6 @@ void SetTimeouts(HINTERNET handle, const UrlOpenSettings& settings) {
   SetTimeoutOption(handle, INTERNET_OPTION_SEND_TIMEOUT, settings.totalTimeout);
 }
 
-}  // namespace
-
 // The client handle takes the system's proxy settings; the reload flag sends
 // the request to the origin server past every cache. The request counts as
 // opened once its response's headers have come; nothing of the body is read.
@@ -101,31 +74,72 @@ void SetTimeouts(HINTERNET handle, const UrlOpenSettings& settings) {
 // would let a dead network hold the check for minutes, and Wine takes no
 // time-out from the client handle. The connect time-out bounds the
 // connection, the receive and send time-outs the wait for the response.
-// Exit breaks the request off by closing its handles (UrlOpenAbort).
+bool OpenOnce(const UrlParts& parts, const std::wstring& agent, const UrlOpenSettings& settings) {
+  InternetHandles handles;
+  handles.internet = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (!handles.internet) return false;
+  SetTimeouts(handles.internet, settings);
+  handles.connection = InternetConnectW(handles.internet, parts.host.c_str(), parts.port, nullptr,
+                                        nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  if (!handles.connection) return false;
+  DWORD flags = INTERNET_FLAG_RELOAD;
+  if (parts.secure) flags |= INTERNET_FLAG_SECURE;
+  handles.request = HttpOpenRequestW(handles.connection, L"GET", parts.target.c_str(), nullptr,
+                                     nullptr, nullptr, flags, 0);
+  if (!handles.request) return false;
+  SetTimeouts(handles.request, settings);
+  return HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0) != FALSE;
+}
+
+// What the caller and the thread that makes the request share; whichever
+// leaves last frees it.
+struct PendingOpen {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool finished = false;
+  bool opened = false;
+};
+
+}  // namespace
+
+// Exit must not wait for a request on a dead network (UrlOpenAbort). A
+// blocked WinINet call cannot be relied on to return when another thread
+// closes its handle (Wine's does not), so the request runs on a thread of its
+// own and an abort stops the wait for it: the caller returns at once, and the
+// abandoned request ends by its own time-outs or with the process.
 bool OpenUrl(const std::string& url, const UrlOpenSettings& settings, UrlOpenAbort& abort) {
   UrlParts parts;
   if (!CrackUrl(win32::WideFromUtf8(url), &parts)) return false;
   const std::wstring agent = win32::WideFromUtf8(settings.agent);
-  InternetHandles handles;
-  if (!abort.Attach([&handles] { handles.BreakOff(); })) return false;
+  const auto pending = std::make_shared<PendingOpen>();
+  // The waiter looks at Aborted under the lock: taking it here first means
+  // the wake-up cannot fall between its look and its wait.
+  if (!abort.Attach([pending] {
+        { std::lock_guard lock(pending->mutex); }
+        pending->changed.notify_all();
+      })) {
+    return false;
+  }
   struct DetachOnReturn {
     UrlOpenAbort& abort;
     ~DetachOnReturn() { abort.Detach(); }
   } const detach{abort};
-  const HINTERNET internet =
-      InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  if (!internet || !handles.Keep(&handles.internet, internet)) return false;
-  SetTimeouts(internet, settings);
-  const HINTERNET connection = InternetConnectW(internet, parts.host.c_str(), parts.port, nullptr,
-                                                nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-  if (!connection || !handles.Keep(&handles.connection, connection)) return false;
-  DWORD flags = INTERNET_FLAG_RELOAD;
-  if (parts.secure) flags |= INTERNET_FLAG_SECURE;
-  const HINTERNET request = HttpOpenRequestW(connection, L"GET", parts.target.c_str(), nullptr,
-                                             nullptr, nullptr, flags, 0);
-  if (!request || !handles.Keep(&handles.request, request)) return false;
-  SetTimeouts(request, settings);
-  return HttpSendRequestW(request, nullptr, 0, nullptr, 0) != FALSE && !abort.Aborted();
+  try {
+    std::thread([pending, parts, agent, settings] {
+      const bool opened = OpenOnce(parts, agent, settings);
+      {
+        std::lock_guard lock(pending->mutex);
+        pending->finished = true;
+        pending->opened = opened;
+      }
+      pending->changed.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  std::unique_lock lock(pending->mutex);
+  pending->changed.wait(lock, [&] { return pending->finished || abort.Aborted(); });
+  return pending->finished && pending->opened && !abort.Aborted();
 }
 
 }  // namespace talu::platform

@@ -404,6 +404,8 @@ TEST(RunNatTests, AnswerShorterThanAHeaderIsPassedOver) {
   ASSERT_TRUE(server.ok());
   const RunResult run = RunAgainst(server, kClientInterface, BindsLocally);
   EXPECT_EQ(run.outcome, NatOutcome::UdpBlocked);
+  // The run can end before the fake has taken in its last request.
+  EXPECT_TRUE(server.WaitForCount(7));
   EXPECT_EQ(server.CountOf(tests::kTestI), 7u);
 }
 
@@ -430,6 +432,7 @@ TEST(RunNatTests, ArrivingDatagramsHoldTheScheduleOpen) {
   junkSender.join();
   EXPECT_EQ(outcome, NatOutcome::UdpBlocked);
   EXPECT_GE(end, lastJunk);
+  EXPECT_TRUE(server.WaitForCount(7));
   EXPECT_EQ(server.CountOf(tests::kTestI), 7u);
 }
 

@@ -12,6 +12,7 @@
 #include "stun/nat_discovery.h"
 #include "stun/testing/fake_stun_server.h"
 #include "stun/testing/log_capture.h"
+#include "platform/testing/process_resources.h"
 
 namespace talu::stun {
 namespace {
@@ -56,6 +57,7 @@ Bytes KnownRequest(std::uint8_t testNumber, std::uint8_t changeFlags, const Byte
 }
 
 TEST(NatRequestBytes, EveryTestsRequestFromItsSocketToItsDestination) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   // Answers test I only: the others keep being asked for the whole run.
   FakeStunServer server([](const FakeStunRequest& request, const FakeStunServer& fake) {
     if (request.testNumber != tests::kTestI) return std::vector<FakeStunAnswer>{};

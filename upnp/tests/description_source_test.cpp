@@ -9,11 +9,13 @@
 
 #include "upnp/tests/fake_network.h"
 #include "upnp/upnp.h"
+#include "platform/testing/process_resources.h"
 
 namespace talu::upnp::testing {
 namespace {
 
 TEST(UpnpDescriptionSourceTest, TheDescriptionComesFromTheSenderAndTheActionsGoToTheLocation) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   // The gateway carries out actions on its control URL, but a description
   // fetched from it would name another one, which it refuses.
   GatewayBehaviour gatewaySide;

@@ -8,11 +8,13 @@
 #include "upnp/tests/fake_network.h"
 #include "upnp/tests/known_requests.h"
 #include "upnp/upnp.h"
+#include "platform/testing/process_resources.h"
 
 namespace talu::upnp::testing {
 namespace {
 
 TEST(UpnpRequestsOnTheWire, APassingGatewayGetsEveryRequestByteForByte) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   ASSERT_TRUE(net.http.ok() && net.ssdp.ok());
   {

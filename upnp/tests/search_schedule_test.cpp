@@ -14,6 +14,7 @@
 #include "hostprobe/local_address.h"
 #include "upnp/tests/fake_network.h"
 #include "upnp/upnp.h"
+#include "platform/testing/process_resources.h"
 
 namespace talu::upnp::testing {
 namespace {
@@ -67,6 +68,7 @@ TimedRun MapPortTimed(FakeNetwork& net) {
 }
 
 TEST(UpnpSearchSchedule, ThreePassesTwoSecondsApartWhenTheTestsDoNotBothPass) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   struct Case {
     const char* name;
     bool gatewayAnswers;
@@ -102,6 +104,7 @@ TEST(UpnpSearchSchedule, ThreePassesTwoSecondsApartWhenTheTestsDoNotBothPass) {
 }
 
 TEST(UpnpSearchSchedule, EndsATickAfterBothTestsPassed) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   FakeNetwork net;
   ASSERT_TRUE(net.http.ok() && net.ssdp.ok());
 

@@ -375,6 +375,7 @@ AnswerRule AnswerOnePassOnly(const std::string& location, int pass) {
 // the removal still to come outlast a whole time-out, which is what the end
 // of the run must be willing to wait.
 TEST(UpnpMapPortTest, ARunEndingAtASlowGatewayWaitsForWhatItHasInHandAndAddsNothing) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   constexpr auto kActionTimeout = 4000ms;
   constexpr auto kSlow = 3000ms;
   struct Case {
@@ -409,6 +410,7 @@ TEST(UpnpMapPortTest, ARunEndingAtASlowGatewayWaitsForWhatItHasInHandAndAddsNoth
 // fail; the old thread would have mapped its old port, and passed the new
 // run, had it taken the new run for its own.
 TEST(UpnpMapPortTest, AReceivingThreadOfAnEarlierRunDoesNothingForARecheck) {
+  TALU_SKIP_WHERE_LOOPBACK_ADDRESSES_SHARE_UDP_PORTS();
   GatewayBehaviour behaviour;
   behaviour.holdDescriptionConnection = true;
   FakeNetwork net(behaviour);
