@@ -6,6 +6,7 @@
 #include "upnp/device_description.h"
 #include "upnp/soap_actions.h"
 #include "upnp/ssdp_search.h"
+#include "upnp/tests/known_requests.h"
 
 namespace talu::upnp {
 namespace {
@@ -13,18 +14,10 @@ namespace {
 TEST(SearchRequestTest, IsTheMSearchTextForEachServiceTypeInSearchOrder) {
   ASSERT_EQ(kSearchedServiceTypes[0], kWanPppServiceType);
   ASSERT_EQ(kSearchedServiceTypes[1], kWanIpServiceType);
-  const std::string ppp = BuildSearchRequest(kWanPppServiceType);
-  EXPECT_EQ(ppp,
-            "M-SEARCH * HTTP/1.1\r\n"
-            "HOST: 239.255.255.250:1900\r\n"
-            "MAN: \"ssdp:discover\"\r\n"
-            "MX: 6\r\n"
-            "ST: urn:schemas-upnp-org:service:WANPPPConnection:1\r\n"
-            "\r\n");
-  EXPECT_EQ(ppp.size(), 133u);
-  const std::string ip = BuildSearchRequest(kWanIpServiceType);
-  EXPECT_EQ(ip.size(), 132u);
-  EXPECT_EQ(ip.substr(78), "ST: urn:schemas-upnp-org:service:WANIPConnection:1\r\n\r\n");
+  EXPECT_EQ(BuildSearchRequest(kWanPppServiceType), testing::kKnownPppSearch);
+  EXPECT_EQ(testing::kKnownPppSearch.size(), 133u);
+  EXPECT_EQ(BuildSearchRequest(kWanIpServiceType), testing::kKnownIpSearch);
+  EXPECT_EQ(testing::kKnownIpSearch.size(), 132u);
 }
 
 TEST(SearchRequestTest, AServiceTypeThatWouldOverflowTheBufferGivesNoRequest) {
@@ -59,57 +52,21 @@ PortMappingCall ExampleCall(std::string_view protocol) {
   return call;
 }
 
+// The body is what follows the blank line that ends the head.
+std::size_t BodySize(const std::string& request) {
+  return request.size() - (request.find("\r\n\r\n") + 4);
+}
+
 TEST(SoapRequestTest, DeletePortMappingIsByteForByteWithContentLength398) {
-  const std::string body =
-      "<?xml version=\"1.0\"?>\r\n"
-      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-      "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">\r\n"
-      "<s:Body>\r\n"
-      "<u:DeletePortMapping xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\">\r\n"
-      "<NewRemoteHost></NewRemoteHost>\r\n"
-      "<NewExternalPort>20099</NewExternalPort>\r\n"
-      "<NewProtocol>TCP</NewProtocol>\r\n"
-      "</u:DeletePortMapping>\r\n"
-      "</s:Body>\r\n"
-      "</s:Envelope>\r\n\r\n";
-  ASSERT_EQ(body.size(), 398u);
-  EXPECT_EQ(BuildSoapRequest(SoapAction::DeletePortMapping, ExampleCall("TCP")),
-            "POST /ctl/IPConn HTTP/1.1\r\n"
-            "HOST: 192.168.1.1:5000\r\n"
-            "Content-Length: 398\r\n"
-            "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
-            "SOAPACTION: \"urn:schemas-upnp-org:service:WANIPConnection:1#DeletePortMapping\"\r\n"
-            "\r\n" +
-                body);
+  const std::string expected = testing::KnownDeleteRequest("192.168.1.1:5000", "TCP");
+  ASSERT_EQ(BodySize(expected), 398u);
+  EXPECT_EQ(BuildSoapRequest(SoapAction::DeletePortMapping, ExampleCall("TCP")), expected);
 }
 
 TEST(SoapRequestTest, AddPortMappingIsByteForByteWithContentLength632) {
-  const std::string body =
-      "<?xml version=\"1.0\"?>\r\n"
-      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-      "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">\r\n"
-      "<s:Body>\r\n"
-      "<u:AddPortMapping xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\">\r\n"
-      "<NewRemoteHost></NewRemoteHost>\r\n"
-      "<NewExternalPort>20099</NewExternalPort>\r\n"
-      "<NewProtocol>TCP</NewProtocol>\r\n"
-      "<NewInternalPort>20099</NewInternalPort>\r\n"
-      "<NewInternalClient>192.168.1.100</NewInternalClient>\r\n"
-      "<NewEnabled>1</NewEnabled>\r\n"
-      "<NewPortMappingDescription>TaluNetworkCheck2.0</NewPortMappingDescription>\r\n"
-      "<NewLeaseDuration>0</NewLeaseDuration>\r\n"
-      "</u:AddPortMapping>\r\n"
-      "</s:Body>\r\n"
-      "</s:Envelope>\r\n\r\n";
-  ASSERT_EQ(body.size(), 632u);
-  EXPECT_EQ(BuildSoapRequest(SoapAction::AddPortMapping, ExampleCall("TCP")),
-            "POST /ctl/IPConn HTTP/1.1\r\n"
-            "HOST: 192.168.1.1:5000\r\n"
-            "Content-Length: 632\r\n"
-            "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
-            "SOAPACTION: \"urn:schemas-upnp-org:service:WANIPConnection:1#AddPortMapping\"\r\n"
-            "\r\n" +
-                body);
+  const std::string expected = testing::KnownAddRequest("192.168.1.1:5000", "TCP");
+  ASSERT_EQ(BodySize(expected), 632u);
+  EXPECT_EQ(BuildSoapRequest(SoapAction::AddPortMapping, ExampleCall("TCP")), expected);
 }
 
 TEST(SoapRequestTest, BodyLengthGrowsWithEachInsertedText) {

@@ -1,6 +1,14 @@
 #include "platform/resolver.h"
 
+// getaddrinfo is the same call on both systems; only its headers differ.
+#if defined(_WIN32)
 #include "platform/win32/windows_headers.h"
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 
 namespace talu::platform {
 
