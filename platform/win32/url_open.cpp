@@ -3,9 +3,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
+#include "platform/thread_start.h"
 #include "platform/win32/text.h"
 #include "platform/win32/windows_headers.h"
 
@@ -124,19 +124,17 @@ bool OpenUrl(const std::string& url, const UrlOpenSettings& settings, UrlOpenAbo
     UrlOpenAbort& abort;
     ~DetachOnReturn() { abort.Detach(); }
   } const detach{abort};
-  try {
-    std::thread([pending, parts, agent, settings] {
-      const bool opened = OpenOnce(parts, agent, settings);
-      {
-        std::lock_guard lock(pending->mutex);
-        pending->finished = true;
-        pending->opened = opened;
-      }
-      pending->changed.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
+  std::thread request = StartThread([pending, parts, agent, settings] {
+    const bool opened = OpenOnce(parts, agent, settings);
+    {
+      std::lock_guard lock(pending->mutex);
+      pending->finished = true;
+      pending->opened = opened;
+    }
+    pending->changed.notify_all();
+  });
+  if (!request.joinable()) return false;
+  request.detach();
   std::unique_lock lock(pending->mutex);
   pending->changed.wait(lock, [&] { return pending->finished || abort.Aborted(); });
   return pending->finished && pending->opened && !abort.Aborted();
