@@ -11,7 +11,7 @@
 
 #include "checkrun/result_table.h"
 #include "hostprobe/internet_check.h"
-#include "peerprobe/probe_packet.h"
+#include "checkrun/probe_packet.h"
 
 namespace talu {
 

@@ -24,4 +24,4 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../config/build_config.h.in
                ${CMAKE_BINARY_DIR}/generated/config/build_config.h @ONLY)
 add_library(talu_config INTERFACE)
-target_include_directories(talu_config INTERFACE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR})
+target_include_directories(talu_config INTERFACE ${CMAKE_BINARY_DIR}/generated)

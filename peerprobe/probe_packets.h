@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "peerprobe/probe_packet.h"
+#include "checkrun/probe_packet.h"
 
 namespace talu {
 
@@ -25,5 +25,8 @@ void BuildUnchokePacket(std::uint8_t* buffer, std::size_t* length);
 void BuildRequestPacket(std::uint8_t* buffer, std::size_t* length);
 void BuildPiecePacket(std::uint8_t* buffer, std::size_t* length);
 void BuildHavePacket(std::uint8_t* buffer, std::size_t* length);
+
+// The seven packets in the order the probes send them.
+ProbePacketTable MakeProbePacketTable();
 
 }  // namespace talu

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "peerprobe/frame_codec.h"
-#include "peerprobe/probe_packet.h"
+#include "peerprobe/probe_packets.h"
 #include "schedprobe/tests/probe_test_support.h"
 
 namespace talu::probe_test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "peerprobe/frame_codec.h"
-#include "peerprobe/probe_packet.h"
+#include "checkrun/probe_packet.h"
 #include "peerprobe/probe_packets.h"
 
 namespace talu::responders {

@@ -7,7 +7,6 @@
 
 #include "checkrun/check_run.h"
 #include "checkrun/recording_table.h"
-#include "peerprobe/probe_packet.h"
 #include "stun/nat_type_worker.h"
 
 namespace {
@@ -22,7 +21,8 @@ int main() {
   talu::CheckWorkers workers;
   workers.checkInternetConnection = ModemLink;
   workers.natType = talu::NatTypeWorker;
-  talu::CheckRunState state(table, workers, talu::MakeProbePacketTable());
+  // Only this one worker runs, and it sends no peer-protocol packets.
+  talu::CheckRunState state(table, workers, talu::ProbePacketTable{});
   talu::RunCheckSequence(&state);
   for (const std::string& text : table.History(talu::rows::kNatType)) {
     std::cout << "row 2: " << text << '\n';

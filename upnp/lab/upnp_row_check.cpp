@@ -15,7 +15,6 @@
 #include "checkrun/check_run.h"
 #include "checkrun/recording_table.h"
 #include "hostprobe/local_address.h"
-#include "peerprobe/probe_packet.h"
 #include "platform/clock.h"
 #include "upnp/upnp.h"
 #include "upnp/upnp_worker.h"
@@ -45,7 +44,8 @@ int main(int argc, char** argv) {
   talu::CheckWorkers workers;
   workers.checkInternetConnection = LanLink;
   workers.upnp = talu::UpnpWorker;
-  talu::CheckRunState state(table, workers, talu::MakeProbePacketTable());
+  // Only this one worker runs, and it sends no peer-protocol packets.
+  talu::CheckRunState state(table, workers, talu::ProbePacketTable{});
   const std::int64_t start = talu::platform::ProcessClockMs();
   if (exitAfterMs < 0) {
     talu::RunCheckSequence(&state);

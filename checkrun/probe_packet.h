@@ -1,5 +1,6 @@
 // One entry of the peer-protocol probes' packet series: how to build the
-// packet and the name the probes show for it.
+// packet and the name the probes show for it. The check run carries the
+// series to the probes; the packets themselves are the peer probes' own.
 #pragma once
 
 #include <array>
@@ -21,8 +22,5 @@ struct ProbePacket {
 
 inline constexpr std::size_t kProbePacketCount = 7;
 using ProbePacketTable = std::array<ProbePacket, kProbePacketCount>;
-
-// The seven packets in the order the probes send them.
-ProbePacketTable MakeProbePacketTable();
 
 }  // namespace talu
