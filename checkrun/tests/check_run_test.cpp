@@ -16,6 +16,9 @@
 namespace talu {
 namespace {
 
+// The fake workers send nothing, so the run carries no packets.
+const ProbePacketTable kNoPackets{};
+
 using namespace std::chrono_literals;
 
 // The fakes are plain functions, as real workers are; they reach the test
@@ -98,7 +101,7 @@ class CheckRunTest : public ::testing::Test {
 
   // Runs one sequence on this thread against a recording table.
   void RunSequence() {
-    CheckRunState state(table, FakeWorkers(), MakeProbePacketTable());
+    CheckRunState state(table, FakeWorkers(), kNoPackets);
     table.EnableRecheckButton(false);
     RunCheckSequence(&state);
   }
@@ -162,7 +165,7 @@ TEST_F(CheckRunTest, ExitDuringTheInternetCheckAbortsItAndStartsNothing) {
     caseWorld.connection = c.reported;
     caseWorld.internetWaitsForAbort = true;
     RecordingResultTable caseTable;
-    CheckRunState state(caseTable, FakeWorkers(), MakeProbePacketTable());
+    CheckRunState state(caseTable, FakeWorkers(), kNoPackets);
     StartCheckRun(&state, false);
     ASSERT_TRUE(Eventually([&] { return caseWorld.internetInProgress.load(); }));
     auto exit = std::async(std::launch::async, [&] { StopChecksForExit(&state); });
@@ -201,7 +204,7 @@ class ExitOnRowTable final : public ResultTable {
 TEST_F(CheckRunTest, ExitAfterTheUpnpWorkerStartedInsertsNoFurtherRowAndWaitsForIt) {
   world.release = std::make_unique<std::latch>(1);
   ExitOnRowTable exitingTable(table, 1);
-  CheckRunState state(exitingTable, FakeWorkers(), MakeProbePacketTable());
+  CheckRunState state(exitingTable, FakeWorkers(), kNoPackets);
   exitingTable.stopFlag = &state.m_bRunning;
   table.EnableRecheckButton(false);
   state.m_hSequencer = std::thread(RunCheckSequence, &state);
@@ -231,7 +234,7 @@ int HeldWorkerSlots(CheckRunState& state) {
 
 TEST_F(CheckRunTest, WaitForWorkersFromTwoThreadsReleasesEachThreadOnce) {
   world.release = std::make_unique<std::latch>(1);
-  CheckRunState state(table, FakeWorkers(), MakeProbePacketTable());
+  CheckRunState state(table, FakeWorkers(), kNoPackets);
   std::thread sequencer(RunCheckSequence, &state);  // ends in WaitForWorkers
   ASSERT_TRUE(table.WaitForText(8, kCheckingMarker, 10s));
   // The sequencer's walk has begun once it has taken the first slot (the
@@ -266,7 +269,7 @@ TEST_F(CheckRunTest, AWorkerThatCannotBeStartedLeavesItsRowEmptyAndTheRunComplet
     std::vector<bool> refusals(refused + 1, false);
     refusals.back() = true;
     faults.FailThreadStarts(refusals);
-    CheckRunState state(runTable, FakeWorkers(), MakeProbePacketTable());
+    CheckRunState state(runTable, FakeWorkers(), kNoPackets);
     runTable.EnableRecheckButton(false);
 
     RunCheckSequence(&state);
@@ -287,7 +290,7 @@ TEST_F(CheckRunTest, AWorkerThatCannotBeStartedLeavesItsRowEmptyAndTheRunComplet
 
 TEST(Animation, MarkerRowsGainADotUpToSixThenStartOver) {
   RecordingResultTable table;
-  CheckRunState state(table, {}, MakeProbePacketTable());
+  CheckRunState state(table, {}, kNoPackets);
   const std::vector<std::string> before = {
       "连接Internet成功", "正在检测.",     "正在检测......", "正常",
       "",                 "正在检测 HS 包", "x正在检测.y",   "正在检测..",  "网络类型为:3"};
@@ -317,7 +320,7 @@ TEST(Animation, MarkerRowsGainADotUpToSixThenStartOver) {
 class WindowlessTest : public CheckRunTest {};
 
 TEST_F(WindowlessTest, RunFinishesAndRecheckStartsAnotherOnAnEmptiedTable) {
-  WindowlessCheckRun run(FakeWorkers(), MakeProbePacketTable());
+  WindowlessCheckRun run(FakeWorkers(), kNoPackets);
   run.Open();
   for (int i = 0; i < 1000 && !run.Take().recheckEnabled; ++i) std::this_thread::sleep_for(10ms);
   auto snapshot = run.Take();
@@ -338,7 +341,7 @@ TEST_F(WindowlessTest, RunFinishesAndRecheckStartsAnotherOnAnEmptiedTable) {
 
 TEST_F(WindowlessTest, ExitWhileWorkersAreBlockedInTableWritesDoesNotDeadlock) {
   world.release = std::make_unique<std::latch>(1);
-  WindowlessCheckRun run(FakeWorkers(), MakeProbePacketTable());
+  WindowlessCheckRun run(FakeWorkers(), kNoPackets);
   run.Open();
   for (int i = 0; i < 1000 && world.started[8] == 0; ++i) std::this_thread::sleep_for(10ms);
   auto exit = std::async(std::launch::async, [&] { run.Exit(); });
@@ -356,7 +359,7 @@ TEST_F(WindowlessTest, ExitWhileWorkersAreBlockedInTableWritesDoesNotDeadlock) {
 TEST_F(WindowlessTest, ASequencerThatCannotBeStartedShowsNoRowsAndLeavesOnlyExit) {
   platform::InjectedFaults faults;
   faults.FailThreadStarts({true});
-  WindowlessCheckRun run(FakeWorkers(), MakeProbePacketTable());
+  WindowlessCheckRun run(FakeWorkers(), kNoPackets);
   run.Open();
   EXPECT_FALSE(run.State().m_hSequencer.joinable()) << "a sequencer runs all the same";
   const WindowlessCheckRun::Snapshot snapshot = run.Take();

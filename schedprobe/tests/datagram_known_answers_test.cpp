@@ -108,7 +108,7 @@ TEST(SchedulerDatagramKnownAnswers, TheProbesSendExactlyThoseBytes) {
     responders::UdpTestResponder responder;
     ASSERT_TRUE(responder.ok());
     RecordingResultTable table;
-    CheckRunState state(table, CheckWorkers{}, MakeProbePacketTable());
+    CheckRunState state(table, CheckWorkers{}, ProbePacketTable{});
     UdpProbeSettings settings = c.settings();
     settings.host = probe_test::kLoopbackHost;
     settings.port = responder.port();

@@ -50,7 +50,7 @@ class UdpProbeTest : public ::testing::Test {
   std::vector<std::string> Row3() { return table.History(rows::kScheduler); }
 
   RecordingResultTable table;
-  CheckRunState state{table, CheckWorkers{}, MakeProbePacketTable()};
+  CheckRunState state{table, CheckWorkers{}, ProbePacketTable{}};
 };
 
 struct AnswerCase {
