@@ -13,6 +13,7 @@
 #include "app/dialog_look.h"
 #include "app/table_text.h"
 #include "app/ui_texts.h"
+#include "peerprobe/probe_packets.h"
 
 namespace talu {
 

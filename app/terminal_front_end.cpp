@@ -5,6 +5,7 @@
 
 #include "app/table_text.h"
 #include "app/ui_texts.h"
+#include "peerprobe/probe_packets.h"
 #include "platform/terminal.h"
 
 namespace talu {

@@ -16,6 +16,7 @@
 #include "app/default_workers.h"
 #include "checkrun/check_run.h"
 #include "checkrun/recording_table.h"
+#include "peerprobe/probe_packets.h"
 #include "stun/testing/log_capture.h"
 
 namespace talu {

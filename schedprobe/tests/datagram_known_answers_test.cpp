@@ -108,7 +108,8 @@ TEST(SchedulerDatagramKnownAnswers, TheProbesSendExactlyThoseBytes) {
     responders::UdpTestResponder responder;
     ASSERT_TRUE(responder.ok());
     RecordingResultTable table;
-    CheckRunState state(table, CheckWorkers{}, MakeProbePacketTable());
+    // The scheduler probe sends none of the peer packets.
+    CheckRunState state(table, CheckWorkers{}, ProbePacketTable{});
     UdpProbeSettings settings = c.settings();
     settings.host = probe_test::kLoopbackHost;
     settings.port = responder.port();

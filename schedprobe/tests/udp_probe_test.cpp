@@ -50,7 +50,8 @@ class UdpProbeTest : public ::testing::Test {
   std::vector<std::string> Row3() { return table.History(rows::kScheduler); }
 
   RecordingResultTable table;
-  CheckRunState state{table, CheckWorkers{}, MakeProbePacketTable()};
+  // The scheduler probe sends none of the peer packets.
+  CheckRunState state{table, CheckWorkers{}, ProbePacketTable{}};
 };
 
 struct AnswerCase {
