@@ -10,7 +10,8 @@ namespace talu::platform::testing {
 
 // While it lives, the signal it sends has a handler that does nothing and
 // that does not restart the interrupted call, which therefore fails with
-// EINTR. One at a time per process.
+// EINTR (a receive with a time-out set fails so on Linux even where the
+// handler asks for restarts). One at a time per process.
 class InterruptingSignal {
  public:
   InterruptingSignal();
