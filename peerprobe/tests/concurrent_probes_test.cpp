@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checkrun/recording_table.h"
+#include "peerprobe/probe_packets.h"
 #include "peerprobe/tcp_probe.h"
 #include "peerprobe/tests/packet_server.h"
 #include "responders/udp_test_responder.h"

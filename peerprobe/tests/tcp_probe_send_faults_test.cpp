@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checkrun/recording_table.h"
+#include "peerprobe/probe_packets.h"
 #include "peerprobe/tcp_probe.h"
 #include "peerprobe/tests/packet_server.h"
 #include "platform/injected_faults.h"
