@@ -15,6 +15,7 @@
 
 #include "checkrun/windowless_run.h"
 #include "hostprobe/internet_check.h"
+#include "peerprobe/probe_packets.h"
 #include "peerprobe/tcp_probe.h"
 #include "schedprobe/udp_probe.h"
 
