@@ -5,11 +5,7 @@
 // that is down: every name fails to resolve and every send fails at the
 // sender, and nothing leaves the machine.
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <sched.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,40 +13,19 @@
 #include "checkrun/check_run.h"
 #include "checkrun/recording_table.h"
 #include "peerprobe/probe_packets.h"
+#include "platform/testing/network_isolation.h"
 #include "stun/testing/log_capture.h"
 
 namespace talu {
 namespace {
 
-std::vector<std::string> NetworkInterfaces() {
-  std::vector<std::string> names;
-  if (struct if_nameindex* list = if_nameindex()) {
-    for (const struct if_nameindex* entry = list; entry->if_index != 0; ++entry) {
-      names.emplace_back(entry->if_name);
-    }
-    if_freenameindex(list);
-  }
-  return names;
-}
-
-// Moves the calling thread, and every thread it starts from then on, into a
-// new network namespace. As root that needs no more; otherwise a user
-// namespace of its own may grant it. Empty on success, else why not.
-std::string EnterEmptyNetworkNamespace() {
-  if (unshare(CLONE_NEWNET) == 0) return {};
-  const int asRoot = errno;
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) return {};
-  return std::string("unshare: ") + std::strerror(asRoot) + " / with a user namespace: " +
-         std::strerror(errno);
-}
-
 ConnectionKind LanLink(platform::UrlOpenAbort&) { return Lan; }
 
 TEST(RealWorkersTest, EachWritesTheMarkerFirstIntoItsOwnRowAndThenAFinalText) {
-  const std::string refused = EnterEmptyNetworkNamespace();
+  const std::string refused = platform::testing::EnterEmptyNetworkNamespace();
   if (!refused.empty()) GTEST_SKIP() << "no network namespace of the test's own: " << refused;
   // Nothing but loopback, or the checks do not run at all.
-  ASSERT_EQ(NetworkInterfaces(), std::vector<std::string>{"lo"});
+  ASSERT_EQ(platform::testing::NetworkInterfaceNames(), std::vector<std::string>{"lo"});
 
   CheckWorkers workers = DefaultCheckWorkers();
   // A LAN link, so that the UPnP worker runs as well.

@@ -1,14 +1,14 @@
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+
+#include "platform/testing/process_environment.h"
+#include "platform/testing/temporary_directory.h"
 
 namespace talu::platform {
 namespace {
@@ -18,16 +18,9 @@ constexpr const char* kName = "TALU_NETWORK_CHECK_2.0";
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/talu-single-instance-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override {
-    unlink((directory + "/" + kName + ".lock").c_str());
-    rmdir(directory.c_str());
-  }
-  std::string directory;
+  void SetUp() override { ASSERT_FALSE(directory.empty()); }
+  const testing::TemporaryDirectory temporary{"talu-single-instance-"};
+  const std::string directory = temporary.path().string();
 };
 
 TEST_F(SingleInstanceTest, ASecondClaimWhileTheFirstIsHeldFindsItRunning) {
@@ -47,7 +40,6 @@ TEST_F(SingleInstanceTest, OtherNamesDoNotCollide) {
   SingleInstanceMarker first(directory, kName);
   SingleInstanceMarker other(directory, "ANOTHER_PROGRAM");
   EXPECT_EQ(other.Result(), Claim::First);
-  unlink((directory + "/ANOTHER_PROGRAM.lock").c_str());
 }
 
 TEST_F(SingleInstanceTest, AMarkerThatCannotBeMadeIsNotDetectedAndTheProgramRuns) {
@@ -55,25 +47,22 @@ TEST_F(SingleInstanceTest, AMarkerThatCannotBeMadeIsNotDetectedAndTheProgramRuns
   EXPECT_EQ(missing.Result(), Claim::NotDetected);
   // A planted link is not followed.
   const std::string link = directory + "/" + kName + ".lock";
-  ASSERT_EQ(symlink((directory + "/elsewhere").c_str(), link.c_str()), 0);
+  std::error_code error;
+  std::filesystem::create_symlink(directory + "/elsewhere", link, error);
+  ASSERT_FALSE(error) << error.message();
   SingleInstanceMarker linked(directory, kName);
   EXPECT_EQ(linked.Result(), Claim::NotDetected);
-  struct stat info{};
-  EXPECT_NE(stat((directory + "/elsewhere").c_str(), &info), 0);
+  EXPECT_FALSE(std::filesystem::exists(directory + "/elsewhere"));
 }
 
 TEST(SingleInstancePathTest, RuntimeDirectoryFirstThenAPerUserFileInTmp) {
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
+  testing::ScopedEnvironmentVariable runtimeDirectory("XDG_RUNTIME_DIR", "/run/user/1234");
   EXPECT_EQ(SingleInstanceMarker::DefaultPath(kName), "/run/user/1234/TALU_NETWORK_CHECK_2.0.lock");
-  unsetenv("XDG_RUNTIME_DIR");
+  runtimeDirectory.Set(std::nullopt);
   EXPECT_EQ(SingleInstanceMarker::DefaultPath(kName),
-            "/tmp/TALU_NETWORK_CHECK_2.0-" + std::to_string(getuid()) + ".lock");
-  setenv("XDG_RUNTIME_DIR", "relative/dir", 1);  // not a usable runtime directory
+            "/tmp/TALU_NETWORK_CHECK_2.0-" + std::to_string(testing::CurrentUserId()) + ".lock");
+  runtimeDirectory.Set("relative/dir");  // not a usable runtime directory
   EXPECT_EQ(SingleInstanceMarker::DefaultPath(kName).rfind("/tmp/", 0), 0u);
-  if (restore) setenv("XDG_RUNTIME_DIR", restore->c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -1,31 +1,30 @@
 // The test twin of the program as a user runs it without a display: live in
 // tmux, piped into another program, and twice at once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/process_environment.h"
+#include "platform/testing/temporary_directory.h"
 #include "responders/tcp_test_server.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+using talu::platform::testing::ChildExit;
+using talu::platform::testing::ChildProcess;
 
 constexpr const char* kTwin = TALU_FAKES_BINARY;
 // Generous bounds on waits for the twin; nothing here measures speed.
@@ -58,25 +57,6 @@ const char* const kWholeLanRun =
     "检测  BT  协议通讯...\t正常\n"
     "检测 Http 协议通讯...\t正常\n";
 
-std::string MakeTemporaryDirectory() {
-  char pattern[] = "/tmp/talu-app-test-XXXXXX";
-  return mkdtemp(pattern) ? pattern : "";
-}
-
-void RemoveTree(const std::string& directory) {
-  if (directory.rfind("/tmp/talu-app-test-", 0) != 0) return;
-  const std::string command = "rm -rf '" + directory + "'";
-  [[maybe_unused]] const int status = std::system(command.c_str());
-}
-
-std::string ReadAll(int descriptor) {
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(descriptor, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
-  return text;
-}
-
 // The environment of a user without a display, with a runtime directory of
 // the test's own (so that parallel tests do not share a single-instance marker).
 std::vector<std::string> NoDisplayEnvironment(const std::string& runtimeDirectory,
@@ -89,8 +69,7 @@ std::vector<std::string> NoDisplayEnvironment(const std::string& runtimeDirector
       return variable.rfind(name + "=", 0) == 0;
     });
   };
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string variable = *entry;
+  for (const std::string& variable : talu::platform::testing::CurrentEnvironment()) {
     const std::string name = variable.substr(0, variable.find('='));
     if (givenInExtra(name)) continue;
     if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR" ||
@@ -105,77 +84,18 @@ std::vector<std::string> NoDisplayEnvironment(const std::string& runtimeDirector
 }
 
 // The twin with standard output and standard error on pipes.
-class PipedTwin {
+class PipedTwin : public ChildProcess {
  public:
   PipedTwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      const int devNull = open("/dev/null", O_RDONLY);
-      dup2(devNull, STDIN_FILENO);
-      std::vector<char*> argv{const_cast<char*>(kTwin)};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      execve(kTwin, argv.data(), envp.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    m_out = out[0];
-    m_err = err[0];
+    Start(kTwin, arguments, environment);
   }
-  ~PipedTwin() {
-    if (m_pid > 0 && !m_ended) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-    if (m_out >= 0) close(m_out);
-    if (m_err >= 0) close(m_err);
-  }
-
-  // Waits, bounded, for the end; false on time-out.
-  bool Wait(std::chrono::milliseconds bound = kWaitBound) {
-    if (!Eventually([this] { return HasEnded(); }, bound)) return false;
-    m_stdout = ReadAll(m_out);
-    m_stderr = ReadAll(m_err);
-    return true;
-  }
-  bool HasEnded() {
-    if (m_ended) return true;
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_ended = true;
-      m_status = status;
-    }
-    return m_ended;
-  }
-  void Signal(int number) { kill(m_pid, number); }
-  int ExitCode() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
-  const std::string& Out() const { return m_stdout; }
-  const std::string& Err() const { return m_stderr; }
-
- private:
-  pid_t m_pid = -1;
-  int m_out = -1, m_err = -1;
-  bool m_ended = false;
-  int m_status = 0;
-  std::string m_stdout, m_stderr;
 };
 
 class TwinTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    runtimeDirectory = MakeTemporaryDirectory();
-    ASSERT_FALSE(runtimeDirectory.empty());
-  }
-  void TearDown() override { RemoveTree(runtimeDirectory); }
-  std::string runtimeDirectory;
+  void SetUp() override { ASSERT_FALSE(runtimeDirectory.empty()); }
+  const talu::platform::testing::TemporaryDirectory runtime{"talu-app-test-"};
+  const std::string runtimeDirectory = runtime.path().string();
 };
 
 using PipedOutputTest = TwinTest;
@@ -200,27 +120,38 @@ TEST_F(PipedOutputTest, PrintsTheFinishedTableOnceAsTabSeparatedLines) {
   };
   for (const Case& c : cases) {
     PipedTwin twin(c.arguments, NoDisplayEnvironment(runtimeDirectory, c.environment));
-    ASSERT_TRUE(twin.Wait()) << c.what;
-    EXPECT_EQ(twin.ExitCode(), 0) << c.what;
-    EXPECT_EQ(twin.Out(), c.expected) << c.what;
+    const std::optional<ChildExit> exit = twin.WaitForExit(kWaitBound);
+    ASSERT_TRUE(exit) << c.what;
+    EXPECT_EQ(exit->code, 0) << c.what;
+    EXPECT_EQ(twin.Output(), c.expected) << c.what;
   }
 }
 
 TEST_F(PipedOutputTest, DiagnosticsStayOnStandardError) {
   PipedTwin twin({"--diagnostic=nat: test diagnostic"}, NoDisplayEnvironment(runtimeDirectory, {}));
-  ASSERT_TRUE(twin.Wait());
-  EXPECT_EQ(twin.Out(), kWholeLanRun);
-  EXPECT_EQ(twin.Err(), "nat: test diagnostic\n");
+  ASSERT_TRUE(twin.WaitForExit(kWaitBound));
+  EXPECT_EQ(twin.Output(), kWholeLanRun);
+  EXPECT_EQ(twin.ErrorOutput(), "nat: test diagnostic\n");
 }
 
 TEST_F(PipedOutputTest, ASignalBeforeTheEndRunsTheExitStepsAndPrintsNoTable) {
-  for (const int signalNumber : {SIGTERM, SIGINT}) {
+  struct Case {
+    const char* what;
+    void (ChildProcess::*send)();
+    int signalNumber;  // the exit code is 128 and its number, as a shell reports it
+  } const cases[] = {
+      {"terminate", &ChildProcess::Terminate, SIGTERM},
+      {"interrupt", &ChildProcess::Interrupt, SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     PipedTwin twin({"--worker-ms=1500"}, NoDisplayEnvironment(runtimeDirectory, {}));
     std::this_thread::sleep_for(300ms);
-    twin.Signal(signalNumber);
-    ASSERT_TRUE(twin.Wait());
-    EXPECT_EQ(twin.ExitCode(), 128 + signalNumber);
-    EXPECT_EQ(twin.Out(), "");
+    (twin.*c.send)();
+    const std::optional<ChildExit> exit = twin.WaitForExit(kWaitBound);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 128 + c.signalNumber);
+    EXPECT_EQ(twin.Output(), "");
   }
 }
 
@@ -251,11 +182,12 @@ TEST_F(TwinTest, ExitDuringTheInternetCheckEndsTheProgramAtOnce) {
     PipedTwin twin({"--reachability-url=" + page.Url()},
                    NoDisplayEnvironment(runtimeDirectory, c.environment));
     ASSERT_TRUE(Eventually([&] { return page.RequestReceived(); }))
-        << "no page request; the program wrote: " << (twin.HasEnded() ? twin.Err() : "(still running)");
-    twin.Signal(SIGTERM);
-    EXPECT_TRUE(twin.Wait(kExitDuringInternetCheckBound));
-    EXPECT_EQ(twin.ExitCode(), c.exitCode);
-    EXPECT_EQ(twin.Out(), "");
+        << "no page request; the program wrote: " << (twin.HasExited() ? twin.ErrorOutput() : "(still running)");
+    twin.Terminate();
+    const std::optional<ChildExit> exit = twin.WaitForExit(kExitDuringInternetCheckBound);
+    ASSERT_TRUE(exit) << "still running after the exit";
+    EXPECT_EQ(exit->code, c.exitCode);
+    EXPECT_EQ(twin.Output(), "");
   }
 }
 
@@ -268,18 +200,35 @@ TEST_F(SingleInstanceProcessTest, ASecondCopyEndsAtOnceSilentlyAndALaterOneRuns)
   // moment to start.
   std::this_thread::sleep_for(500ms);
   PipedTwin second({"--worker-ms=0"}, environment);
-  ASSERT_TRUE(second.Wait());
-  EXPECT_FALSE(first.HasEnded()) << "the second copy should end while the first runs";
-  EXPECT_EQ(second.ExitCode(), 0);
-  EXPECT_EQ(second.Out(), "");
-  EXPECT_EQ(second.Err(), "");
+  const std::optional<ChildExit> secondExit = second.WaitForExit(kWaitBound);
+  ASSERT_TRUE(secondExit);
+  EXPECT_FALSE(first.HasExited()) << "the second copy should end while the first runs";
+  EXPECT_EQ(secondExit->code, 0);
+  EXPECT_EQ(second.Output(), "");
+  EXPECT_EQ(second.ErrorOutput(), "");
 
-  ASSERT_TRUE(first.Wait());
-  EXPECT_EQ(first.Out(), kWholeLanRun);
+  ASSERT_TRUE(first.WaitForExit(kWaitBound));
+  EXPECT_EQ(first.Output(), kWholeLanRun);
   PipedTwin later({}, environment);
-  ASSERT_TRUE(later.Wait());
-  EXPECT_EQ(later.Out(), kWholeLanRun);
+  ASSERT_TRUE(later.WaitForExit(kWaitBound));
+  EXPECT_EQ(later.Output(), kWholeLanRun);
 }
+
+// What a command wrote, standard output then standard error, and its exit
+// code (-1 when it could not be started or did not end in time).
+struct CommandResult {
+  int code = -1;
+  std::string output;
+};
+
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& arguments) {
+  ChildProcess command;
+  if (!command.Start(program, arguments, talu::platform::testing::CurrentEnvironment())) return {};
+  const std::optional<ChildExit> exit = command.WaitForExit(kWaitBound);
+  return {exit ? exit->code : -1, command.Output() + command.ErrorOutput()};
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // A tmux server of the test's own, with one pane running the twin. A small
 // script runs it and keeps its exit status, which tmux itself does not always
@@ -299,24 +248,17 @@ class TmuxPane {
     for (const std::string& variable : environment) runner << " '" << variable << "'";
     runner << " " << kTwin << " " << twinArguments << "\necho $? > '" << m_statusFile << "'\n";
     runner.close();
-    Tmux("-f '" + config + "' new-session -d -x 100 -y 30 -s twin 'sh " + script + "'");
+    Tmux({"-f", config, "new-session", "-d", "-x", "100", "-y", "30", "-s", "twin", "sh " + script});
   }
-  std::string Tmux(const std::string& arguments) const {
-    const std::string command = "tmux -u -S '" + m_socket + "' " + arguments + " 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char chunk[4096];
-      std::size_t got;
-      while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-      pclose(pipe);
-    }
-    return output;
+  std::string Tmux(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"-u", "-S", m_socket});
+    return RunCommand("tmux", arguments).output;
   }
-  std::string Screen() const { return Tmux("capture-pane -p -t twin"); }
+  std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "twin"}); }
   // The screen and what scrolled off it.
-  std::string ScreenAndHistory() const { return Tmux("capture-pane -p -S - -t twin"); }
-  void SendKeys(const std::string& keys) const { Tmux("send-keys -t twin " + keys); }
-  bool Dead() const { return Tmux("display-message -p -t twin '#{pane_dead}'") == "1\n"; }
+  std::string ScreenAndHistory() const { return Tmux({"capture-pane", "-p", "-S", "-", "-t", "twin"}); }
+  void SendKeys(const std::string& key) const { Tmux({"send-keys", "-t", "twin", key}); }
+  bool Dead() const { return Tmux({"display-message", "-p", "-t", "twin", "#{pane_dead}"}) == "1\n"; }
   // The twin's exit status once the pane is dead.
   std::string ExitStatus() const {
     std::ifstream file(m_statusFile);
@@ -326,15 +268,8 @@ class TmuxPane {
   }
   // The twin itself: the one child of the pane's shell.
   std::string TwinPid() const {
-    const std::string shell = Tmux("display-message -p -t twin '#{pane_pid}'");
-    std::string pid;
-    if (FILE* pipe = popen(("pgrep -P " + shell).c_str(), "r")) {
-      char line[32] = {};
-      if (fgets(line, sizeof line, pipe)) pid = line;
-      pclose(pipe);
-    }
-    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
-    return pid;
+    const std::string shell = FirstLine(Tmux({"display-message", "-p", "-t", "twin", "#{pane_pid}"}));
+    return FirstLine(RunCommand("pgrep", {"-P", shell}).output);
   }
 
   // Waits, bounded, until the screen satisfies the predicate; returns the
@@ -412,7 +347,7 @@ class LiveTableTest : public TwinTest {
  protected:
   void SetUp() override {
     TwinTest::SetUp();
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (RunCommand("tmux", {"-V"}).code != 0) GTEST_SKIP() << "tmux is not installed";
     ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   }
   // A plain environment: no display, and no locale, so that the program's
@@ -566,7 +501,7 @@ TEST_F(LiveTableTest, ASignalRunsTheSameExitSteps) {
   ASSERT_TRUE(ok);
   const std::string pid = pane.TwinPid();
   ASSERT_FALSE(pid.empty());
-  ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
+  ASSERT_EQ(RunCommand("kill", {"-TERM", pid}).code, 0);
   ASSERT_TRUE(pane.WaitUntilDead());
   EXPECT_EQ(pane.ExitStatus(), "0");
 }

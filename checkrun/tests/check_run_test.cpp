@@ -16,13 +16,11 @@
 namespace talu {
 namespace {
 
-// The fake workers send nothing, so the run carries no packets.
-const ProbePacketTable kNoPackets{};
-
 using namespace std::chrono_literals;
 
 // The fakes are plain functions, as real workers are; they reach the test
-// through this state.
+// through this state. They send none of the peer packets, so the runs carry
+// an empty packet series.
 // Bounds a wait on the fakes that only a fault would make long.
 constexpr auto kWaitBound = 10s;
 
@@ -101,7 +99,7 @@ class CheckRunTest : public ::testing::Test {
 
   // Runs one sequence on this thread against a recording table.
   void RunSequence() {
-    CheckRunState state(table, FakeWorkers(), kNoPackets);
+    CheckRunState state(table, FakeWorkers(), ProbePacketTable{});
     table.EnableRecheckButton(false);
     RunCheckSequence(&state);
   }
@@ -165,7 +163,7 @@ TEST_F(CheckRunTest, ExitDuringTheInternetCheckAbortsItAndStartsNothing) {
     caseWorld.connection = c.reported;
     caseWorld.internetWaitsForAbort = true;
     RecordingResultTable caseTable;
-    CheckRunState state(caseTable, FakeWorkers(), kNoPackets);
+    CheckRunState state(caseTable, FakeWorkers(), ProbePacketTable{});
     StartCheckRun(&state, false);
     ASSERT_TRUE(Eventually([&] { return caseWorld.internetInProgress.load(); }));
     auto exit = std::async(std::launch::async, [&] { StopChecksForExit(&state); });
@@ -204,7 +202,7 @@ class ExitOnRowTable final : public ResultTable {
 TEST_F(CheckRunTest, ExitAfterTheUpnpWorkerStartedInsertsNoFurtherRowAndWaitsForIt) {
   world.release = std::make_unique<std::latch>(1);
   ExitOnRowTable exitingTable(table, 1);
-  CheckRunState state(exitingTable, FakeWorkers(), kNoPackets);
+  CheckRunState state(exitingTable, FakeWorkers(), ProbePacketTable{});
   exitingTable.stopFlag = &state.m_bRunning;
   table.EnableRecheckButton(false);
   state.m_hSequencer = std::thread(RunCheckSequence, &state);
@@ -234,7 +232,7 @@ int HeldWorkerSlots(CheckRunState& state) {
 
 TEST_F(CheckRunTest, WaitForWorkersFromTwoThreadsReleasesEachThreadOnce) {
   world.release = std::make_unique<std::latch>(1);
-  CheckRunState state(table, FakeWorkers(), kNoPackets);
+  CheckRunState state(table, FakeWorkers(), ProbePacketTable{});
   std::thread sequencer(RunCheckSequence, &state);  // ends in WaitForWorkers
   ASSERT_TRUE(table.WaitForText(8, kCheckingMarker, 10s));
   // The sequencer's walk has begun once it has taken the first slot (the
@@ -269,7 +267,7 @@ TEST_F(CheckRunTest, AWorkerThatCannotBeStartedLeavesItsRowEmptyAndTheRunComplet
     std::vector<bool> refusals(refused + 1, false);
     refusals.back() = true;
     faults.FailThreadStarts(refusals);
-    CheckRunState state(runTable, FakeWorkers(), kNoPackets);
+    CheckRunState state(runTable, FakeWorkers(), ProbePacketTable{});
     runTable.EnableRecheckButton(false);
 
     RunCheckSequence(&state);
@@ -290,7 +288,7 @@ TEST_F(CheckRunTest, AWorkerThatCannotBeStartedLeavesItsRowEmptyAndTheRunComplet
 
 TEST(Animation, MarkerRowsGainADotUpToSixThenStartOver) {
   RecordingResultTable table;
-  CheckRunState state(table, {}, kNoPackets);
+  CheckRunState state(table, {}, ProbePacketTable{});
   const std::vector<std::string> before = {
       "连接Internet成功", "正在检测.",     "正在检测......", "正常",
       "",                 "正在检测 HS 包", "x正在检测.y",   "正在检测..",  "网络类型为:3"};
@@ -320,7 +318,7 @@ TEST(Animation, MarkerRowsGainADotUpToSixThenStartOver) {
 class WindowlessTest : public CheckRunTest {};
 
 TEST_F(WindowlessTest, RunFinishesAndRecheckStartsAnotherOnAnEmptiedTable) {
-  WindowlessCheckRun run(FakeWorkers(), kNoPackets);
+  WindowlessCheckRun run(FakeWorkers(), ProbePacketTable{});
   run.Open();
   for (int i = 0; i < 1000 && !run.Take().recheckEnabled; ++i) std::this_thread::sleep_for(10ms);
   auto snapshot = run.Take();
@@ -341,7 +339,7 @@ TEST_F(WindowlessTest, RunFinishesAndRecheckStartsAnotherOnAnEmptiedTable) {
 
 TEST_F(WindowlessTest, ExitWhileWorkersAreBlockedInTableWritesDoesNotDeadlock) {
   world.release = std::make_unique<std::latch>(1);
-  WindowlessCheckRun run(FakeWorkers(), kNoPackets);
+  WindowlessCheckRun run(FakeWorkers(), ProbePacketTable{});
   run.Open();
   for (int i = 0; i < 1000 && world.started[8] == 0; ++i) std::this_thread::sleep_for(10ms);
   auto exit = std::async(std::launch::async, [&] { run.Exit(); });
@@ -359,7 +357,7 @@ TEST_F(WindowlessTest, ExitWhileWorkersAreBlockedInTableWritesDoesNotDeadlock) {
 TEST_F(WindowlessTest, ASequencerThatCannotBeStartedShowsNoRowsAndLeavesOnlyExit) {
   platform::InjectedFaults faults;
   faults.FailThreadStarts({true});
-  WindowlessCheckRun run(FakeWorkers(), kNoPackets);
+  WindowlessCheckRun run(FakeWorkers(), ProbePacketTable{});
   run.Open();
   EXPECT_FALSE(run.State().m_hSequencer.joinable()) << "a sequencer runs all the same";
   const WindowlessCheckRun::Snapshot snapshot = run.Take();

@@ -108,6 +108,7 @@ TEST(SchedulerDatagramKnownAnswers, TheProbesSendExactlyThoseBytes) {
     responders::UdpTestResponder responder;
     ASSERT_TRUE(responder.ok());
     RecordingResultTable table;
+    // The scheduler probe sends none of the peer packets.
     CheckRunState state(table, CheckWorkers{}, ProbePacketTable{});
     UdpProbeSettings settings = c.settings();
     settings.host = probe_test::kLoopbackHost;

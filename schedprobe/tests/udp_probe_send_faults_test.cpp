@@ -54,6 +54,7 @@ std::string SendFailedText(int error) { return "发送数据失败:" + std::to_s
 class UdpProbeSendFaultTest : public ::testing::TestWithParam<SendFaultCase> {
  protected:
   RecordingResultTable table;
+  // The scheduler probe sends none of the peer packets.
   CheckRunState state{table, CheckWorkers{}, ProbePacketTable{}};
 };
 

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#include <pthread.h>
-#include <signal.h>
-#endif
-
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -15,6 +10,7 @@
 
 #include "checkrun/recording_table.h"
 #include "platform/socket.h"
+#include "platform/testing/interrupting_signal.h"
 #include "responders/udp_test_responder.h"
 #include "schedprobe/tests/probe_test_support.h"
 
@@ -50,6 +46,7 @@ class UdpProbeTest : public ::testing::Test {
   std::vector<std::string> Row3() { return table.History(rows::kScheduler); }
 
   RecordingResultTable table;
+  // The scheduler probe sends none of the peer packets.
   CheckRunState state{table, CheckWorkers{}, ProbePacketTable{}};
 };
 
@@ -173,13 +170,9 @@ TEST_F(UdpProbeTest, ASendErrorOtherThanTheTimeOutShowsItsNumberWithoutRetrying)
 // A signal without SA_RESTART makes the blocked receive fail with EINTR, the
 // one receive error other than the time-out that loopback can produce (on
 // Linux: Windows has no signals, and Wine no reset after a refused send).
-extern "C" void IgnoreSignal(int) {}
-
 TEST_F(UdpProbeTest, AReceiveErrorOtherThanTheTimeOutFailsAtOnceWithoutResending) {
-  struct sigaction interrupting {};
-  interrupting.sa_handler = IgnoreSignal;
-  struct sigaction previous {};
-  ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &previous), 0);
+  const platform::testing::InterruptingSignal interrupting;
+  ASSERT_TRUE(interrupting.ok());
   UdpTestResponder silent(AnswerPolicy::Never());
   ASSERT_TRUE(silent.ok());
   const std::size_t descriptorsBefore = OpenDescriptorCount();
@@ -191,11 +184,10 @@ TEST_F(UdpProbeTest, AReceiveErrorOtherThanTheTimeOutFailsAtOnceWithoutResending
   // well inside the 5 s receive time-out.
   constexpr auto kSignalInterval = 100ms;
   while (table.History(rows::kScheduler).size() < 2) {
-    pthread_kill(probe.native_handle(), SIGUSR1);
+    interrupting.Interrupt(probe);
     std::this_thread::sleep_for(kSignalInterval);
   }
   probe.join();
-  sigaction(SIGUSR1, &previous, nullptr);
 
   EXPECT_EQ(Row3(), (std::vector<std::string>{kChecking, kCommunicationFailed}));
   EXPECT_EQ(silent.receivedCount(), 1u);
