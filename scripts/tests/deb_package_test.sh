@@ -52,6 +52,7 @@ deb=$(echo dist/${package}_*_amd64.deb)
 [[ -f $deb ]] || { echo "FAIL scripts/package made no $deb"; exit 1; }
 
 # lintian warns when it runs as root: it reads the package as nobody.
+chmod 755 "$work"
 mkdir -m 755 "$work/lintian"
 install -m 644 "$deb" "$work/lintian/"
 echo "--- lintian"
