@@ -51,6 +51,34 @@ scripts/package
 deb=$(echo dist/${package}_*_amd64.deb)
 [[ -f $deb ]] || { echo "FAIL scripts/package made no $deb"; exit 1; }
 
+# What a user gets, and nothing more: the lab's daemons stay out.
+expected_files=(
+  usr/bin/talu-network-check
+  usr/bin/talu-network-check-window
+  usr/share/applications/talu-network-check.desktop
+  usr/share/doc/talu-network-check/changelog.gz
+  usr/share/doc/talu-network-check/copyright
+  usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/talu-network-check.png
+  usr/share/icons/hicolor/scalable/apps/talu-network-check.svg
+  usr/share/man/man1/talu-network-check-window.1.gz
+  usr/share/man/man1/talu-network-check.1.gz
+  usr/share/metainfo/example.talu_p2p.network_check.metainfo.xml
+)
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort >"$work/contents"
+if diff -u <(printf '%s\n' "${expected_files[@]}" | LC_ALL=C sort) "$work/contents"; then
+  pass "the package holds the programs, their manual page, desktop entry, metadata, icons and documents"
+else
+  fail "the package's files (above: - expected, + found)"
+fi
+# The libraries' packages come from dpkg-shlibdeps; the font and Qt's
+# platform plug-ins are named by hand.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in fonts-wqy-microhei qt6-qpa-plugins libc6 libqt6widgets6 libcurl4; do
+  [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
+    fail "the package does not depend on $needed"
+done
+
 # lintian warns when it runs as root: it reads the package as nobody.
 chmod 755 "$work"
 mkdir -m 755 "$work/lintian"
