@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "platform/ipv4_endpoint.h"
 #include "stun/diagnostics.h"
 
 namespace talu::stun {
@@ -182,7 +183,7 @@ Decoded DecodeAddressAttribute(const AddressAttribute& entry, const Attribute& a
   record.*entry.present = true;
   AddressValue& value = record.*entry.value;
   if (!DecodeAddress(attribute, value)) return Refuse(entry.name);
-  if (entry.label) InfoLog() << entry.label << EndpointText{value.port, value.address};
+  if (entry.label) InfoLog() << entry.label << platform::Ipv4Endpoint{value.port, value.address};
   return Decoded::Accepted;
 }
 
@@ -336,7 +337,7 @@ void EncodeAddressIfPresent(ByteWriter& out, const StunRecord& record,
                             const AddressEncoding& entry, bool verbose) {
   if (!(record.*entry.present)) return;
   const AddressValue& value = record.*entry.value;
-  if (verbose) InfoLog() << entry.label << EndpointText{value.port, value.address};
+  if (verbose) InfoLog() << entry.label << platform::Ipv4Endpoint{value.port, value.address};
   EncodeAddress(out, entry.type, value);
 }
 

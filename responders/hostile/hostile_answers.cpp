@@ -5,7 +5,7 @@
 #include <random>
 
 #include "platform/byte_order.h"
-#include "platform/socket.h"
+#include "platform/ipv4_endpoint.h"
 
 namespace talu::responders::hostile {
 
@@ -223,8 +223,6 @@ void AddLies(std::vector<HostileDatagram>& out, const TransactionId& id,
   out.push_back({"request-echoed", Bytes(request.begin(), request.end())});
 }
 
-std::string Dotted(std::uint32_t address) { return platform::FormatDottedIpv4(address); }
-
 constexpr std::string_view kWanIp = "urn:schemas-upnp-org:service:WANIPConnection:1";
 constexpr std::string_view kWanPpp = "urn:schemas-upnp-org:service:WANPPPConnection:1";
 // A LAN address that is nobody's default gateway.
@@ -247,7 +245,7 @@ std::string AnswerWith(std::string_view status, std::string_view st, const std::
 }
 
 std::string Location(std::uint32_t host, std::uint16_t port) {
-  return "LOCATION: http://" + Dotted(host) + ":" + std::to_string(port) + "/rootDesc.xml\r\n";
+  return "LOCATION: http://" + platform::FormatDottedIpv4(host) + ":" + std::to_string(port) + "/rootDesc.xml\r\n";
 }
 
 std::string RandomText(std::size_t count, std::minstd_rand& random) {
@@ -271,7 +269,7 @@ std::vector<HostileDatagram> BuildHostileStunAnswers(std::span<const std::uint8_
 
 std::vector<FloodAnswer> BuildSsdpFloodAnswers(std::uint32_t gateway) {
   const std::string ok = "HTTP/1.1 200 OK";
-  const std::string gatewayText = Dotted(gateway);
+  const std::string gatewayText = platform::FormatDottedIpv4(gateway);
   std::minstd_rand random(kSsdpGarbageSeed);
   std::vector<FloodAnswer> out;
   out.push_back({"empty", "", false});

@@ -46,7 +46,7 @@ bool BindOnBothAddresses(Socket& first, Socket& second, std::uint16_t& port) {
   return false;
 }
 
-void PutAddress(std::vector<std::uint8_t>& out, std::uint16_t type, const Ipv4Endpoint& endpoint) {
+void PutAddress(std::vector<std::uint8_t>& out, std::uint16_t type, const platform::Ipv4Endpoint& endpoint) {
   platform::AppendBe16(out, type);
   platform::AppendBe16(out, 8);
   out.push_back(0);  // reserved
@@ -68,7 +68,7 @@ std::optional<std::uint32_t> FindChangeRequest(const std::vector<std::uint8_t>& 
   return std::nullopt;
 }
 
-FakeStunRequest Describe(std::vector<std::uint8_t> bytes, const Ipv4Endpoint& from,
+FakeStunRequest Describe(std::vector<std::uint8_t> bytes, const platform::Ipv4Endpoint& from,
                          ServerSocket arrivedAt, std::chrono::microseconds kernelTime) {
   FakeStunRequest request;
   if (bytes.size() >= 20) {
@@ -107,7 +107,7 @@ FakeStunServer::~FakeStunServer() {
   for (const Socket socket : m_sockets) platform::CloseSocket(socket);
 }
 
-Ipv4Endpoint FakeStunServer::Endpoint(ServerSocket which) const {
+platform::Ipv4Endpoint FakeStunServer::Endpoint(ServerSocket which) const {
   switch (which) {
     case ServerSocket::Primary: return {m_port, kPrimaryAddress};
     case ServerSocket::OtherPort: return {m_otherPort, kPrimaryAddress};
@@ -140,7 +140,7 @@ bool FakeStunServer::WaitForCount(std::size_t count, std::chrono::milliseconds b
 }
 
 void FakeStunServer::SendFrom(ServerSocket from, const std::vector<std::uint8_t>& bytes,
-                              const Ipv4Endpoint& to) const {
+                              const platform::Ipv4Endpoint& to) const {
   platform::SendTo(m_sockets[Index(from)], bytes.data(), bytes.size(), to.address, to.port);
 }
 
@@ -151,7 +151,7 @@ void FakeStunServer::ServeLoop() {
     if (platform::WaitReadableAny(m_sockets, ready, 4, kStopPoll) <= 0) continue;
     for (std::size_t i = 0; i < 4; ++i) {
       if (!ready[i]) continue;
-      Ipv4Endpoint from;
+      platform::Ipv4Endpoint from;
       std::chrono::nanoseconds arrival{0};
       const long received = platform::ReceiveFromStamped(m_sockets[i], buffer.data(), buffer.size(),
                                                          &from.address, &from.port, &arrival);
@@ -205,7 +205,7 @@ std::vector<std::uint8_t> BindingResponse(const FakeStunRequest& request,
 }
 
 FakeStunAnswer AnswerMapping(const FakeStunRequest& request, const FakeStunServer& server,
-                             const Ipv4Endpoint& mapped) {
+                             const platform::Ipv4Endpoint& mapped) {
   const ServerSocket from = SocketAskedFor(request);
   return {from,
           BindingResponse(request, {mapped, server.Endpoint(from),
