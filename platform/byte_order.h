@@ -63,6 +63,12 @@ constexpr std::array<std::uint8_t, 4> Be32Bytes(std::uint32_t value) {
   return byte_order_detail::Split<std::uint32_t, true>(value);
 }
 
+// The value with its four bytes in reverse order: a number read from the
+// other end of its bytes.
+constexpr std::uint32_t ReversedBytes32(std::uint32_t value) {
+  return byte_order_detail::Read<std::uint32_t, false>(Be32Bytes(value), 0).value_or(0);
+}
+
 constexpr std::optional<std::uint16_t> ReadBe16(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return byte_order_detail::Read<std::uint16_t, true>(bytes, offset);
 }

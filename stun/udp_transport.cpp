@@ -21,7 +21,7 @@ std::uint32_t BindAddressFor(std::uint32_t interfaceAddress) {
 // The address as its network-order bytes read as a little-endian number,
 // which is how the line has always shown it (192.168.1.2 is 0x201a8c0).
 std::uint32_t WireOrderAsLittleEndian(std::uint32_t address) {
-  return platform::ReadLe32(platform::Be32Bytes(address), 0).value_or(0);
+  return platform::ReversedBytes32(address);
 }
 
 void ReportBindFailure(int error, std::uint16_t port, bool verbose) {

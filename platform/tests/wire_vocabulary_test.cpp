@@ -40,6 +40,8 @@ TEST(ByteOrderTest, WritesFieldsAtTheirOffsetAndNothingElse) {
   EXPECT_TRUE(WriteLe32(le32, 1, 0x0A0B0C0D));
   EXPECT_EQ(le32, (Bytes{0x00, 0x0D, 0x0C, 0x0B, 0x0A, 0x00}));
 
+  EXPECT_EQ(ReversedBytes32(0xC0A80102), 0x0201A8C0u);
+
   Bytes appended = {0x7F};
   AppendBe16(appended, 0x0101);
   AppendBe32(appended, 0xC0A80102);
