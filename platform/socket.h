@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ipv4_endpoint.h"
+
 namespace talu::platform {
 
 #if defined(_WIN32)
@@ -50,6 +52,8 @@ struct SocketErrors {
   static const int kHostUnreachable;
   static const int kNotASocket;
   static const int kNotConnected;
+  static const int kInterrupted;
+  static const int kConnectionAborted;
 };
 
 Socket CreateSocket(SocketType type);
@@ -85,6 +89,19 @@ bool Listen(Socket socket, int backlog);
 Socket Accept(Socket listening, std::uint32_t* fromAddress, std::uint16_t* fromPort);
 // Ends both directions: calls blocked in the socket on other threads return.
 void ShutdownBoth(Socket socket);
+// Sends and receives return at once; one that would wait fails with an
+// error that IsTimeoutError accepts.
+bool SetNonBlocking(Socket socket);
+// Receives the group's datagrams on the interface that holds interfaceAddress.
+bool JoinMulticastGroup(Socket socket, std::uint32_t group, std::uint32_t interfaceAddress);
+// Waits until the socket is readable or, when wantWritable, writable. Returns
+// 1 when either, 0 on time-out, -1 with LastSocketError() set; *readable
+// tells whether it is readable (an error or the peer's end count as that).
+int WaitReadableOrWritable(Socket socket, bool wantWritable, std::chrono::milliseconds timeout,
+                           bool* readable);
+// Waits until one socket is readable: 1, 0 on time-out, -1 with
+// LastSocketError() set.
+int WaitUntilReadable(Socket socket, std::chrono::milliseconds timeout);
 
 // Arrival times of datagrams, for tests that measure the gaps between them:
 // the system's own receive stamp where it keeps one, otherwise the time at
@@ -114,6 +131,5 @@ bool IsTimeoutError(int error);
 
 // The platform's dotted-address parser: 255.255.255.255 when it rejects the text.
 std::uint32_t ParseDottedIpv4(const std::string& text);
-std::string FormatDottedIpv4(std::uint32_t address);
 
 }  // namespace talu::platform

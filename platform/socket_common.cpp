@@ -42,9 +42,9 @@ int WaitReadable(Socket first, Socket second, std::chrono::milliseconds timeout,
   return readyCount;
 }
 
-std::string FormatDottedIpv4(std::uint32_t address) {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+int WaitUntilReadable(Socket socket, std::chrono::milliseconds timeout) {
+  bool readable = false;
+  return WaitReadableOrWritable(socket, false, timeout, &readable);
 }
 
 }  // namespace talu::platform

@@ -1,10 +1,5 @@
 #include "responders/daemon_support.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -68,12 +63,11 @@ std::optional<unsigned long> DaemonOptions::Number(const std::string& name, unsi
 std::optional<std::uint32_t> DaemonOptions::Address(const std::string& name,
                                                     const std::string& fallback) const {
   const std::string text = Text(name, fallback);
-  in_addr parsed{};
-  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
+  const auto parsed = platform::ParseDottedQuad(text);
+  if (!parsed) {
     std::fprintf(stderr, "--%s wants a dotted IPv4 address, not '%s'\n", name.c_str(), text.c_str());
-    return std::nullopt;
   }
-  return ntohl(parsed.s_addr);
+  return parsed;
 }
 
 RecordLog::RecordLog(const std::string& path) {
@@ -100,10 +94,6 @@ void RecordLog::Write(const std::string& line) {
   std::fflush(file_);
 }
 
-std::string FormatEndpoint(std::uint32_t address, std::uint16_t port) {
-  return platform::FormatDottedIpv4(address) + ":" + std::to_string(port);
-}
-
 std::string HexBytes(const std::uint8_t* bytes, std::size_t length, std::size_t limit) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
@@ -115,17 +105,19 @@ std::string HexBytes(const std::uint8_t* bytes, std::size_t length, std::size_t 
   return text;
 }
 
-int RunTcpDaemon(std::uint32_t address, std::uint16_t port, std::size_t maxConnections,
+int RunTcpDaemon(const platform::Ipv4Endpoint& local, std::size_t maxConnections,
                  const ConnectionServer& serve) {
   constexpr int kBacklog = 64;
-  const int listener = platform::CreateSocket(platform::SocketType::Tcp);
-  const int reuse = 1;
+  // Out of descriptors or memory: wait a little rather than spin.
+  constexpr std::chrono::milliseconds kAcceptRetryPause{100};
+  const platform::Socket listener = platform::CreateSocket(platform::SocketType::Tcp);
   // A restarted daemon must get its port back at once, whatever connections
   // of its predecessor still linger in TIME_WAIT.
-  if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
-      !platform::BindIpv4(listener, address, port) || ::listen(listener, kBacklog) != 0) {
-    std::fprintf(stderr, "cannot listen on %s: %s\n", FormatEndpoint(address, port).c_str(),
-                 std::strerror(errno));
+  if (listener == platform::kInvalidSocket || !platform::SetReuseAddress(listener) ||
+      !platform::BindIpv4(listener, local.address, local.port) ||
+      !platform::Listen(listener, kBacklog)) {
+    std::fprintf(stderr, "cannot listen on %s: %s\n", platform::FormatEndpoint(local).c_str(),
+                 platform::SocketErrorText(platform::LastSocketError()).c_str());
     return 1;
   }
   std::mutex mutex;
@@ -136,13 +128,15 @@ int RunTcpDaemon(std::uint32_t address, std::uint16_t port, std::size_t maxConne
       std::unique_lock<std::mutex> lock(mutex);
       slotFreed.wait(lock, [&] { return active < maxConnections; });
     }
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      // Out of descriptors or memory: wait a little rather than spin.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    platform::Ipv4Endpoint peer;
+    const platform::Socket connection = platform::Accept(listener, &peer.address, &peer.port);
+    if (connection == platform::kInvalidSocket) {
+      const int error = platform::LastSocketError();
+      if (error == platform::SocketErrors::kInterrupted ||
+          error == platform::SocketErrors::kConnectionAborted) {
+        continue;
+      }
+      std::this_thread::sleep_for(kAcceptRetryPause);
       continue;
     }
     {
@@ -150,10 +144,10 @@ int RunTcpDaemon(std::uint32_t address, std::uint16_t port, std::size_t maxConne
       ++active;
     }
     // Detached: the daemon runs until it is killed, and a connection's
-    // thread owns nothing but its descriptor.
-    std::thread([&, fd, peerAddress = ntohl(peer.sin_addr.s_addr), peerPort = ntohs(peer.sin_port)] {
-      serve(fd, peerAddress, peerPort);
-      ::close(fd);
+    // thread owns nothing but its socket.
+    std::thread([&, connection, peer] {
+      serve(connection, peer);
+      platform::CloseSocket(connection);
       std::lock_guard<std::mutex> lock(mutex);
       --active;
       slotFreed.notify_one();

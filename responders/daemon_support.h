@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ipv4_endpoint.h"
+#include "platform/socket.h"
+
 namespace talu::responders {
 
 // --name value options and --flag switches; anything else is an error.
@@ -56,14 +59,15 @@ class RecordLog {
   bool ok_ = true;
 };
 
-std::string FormatEndpoint(std::uint32_t address, std::uint16_t port);
 std::string HexBytes(const std::uint8_t* bytes, std::size_t length, std::size_t limit);
 
-// Listens on address:port and serves each connection on a thread of its
-// own, at most maxConnections at a time (others wait in the backlog).
-// Returns only when the socket cannot be set up (with a message on stderr).
-using ConnectionServer = std::function<void(int fd, std::uint32_t peerAddress, std::uint16_t peerPort)>;
-int RunTcpDaemon(std::uint32_t address, std::uint16_t port, std::size_t maxConnections,
+// Listens on local and serves each connection on a thread of its own, at
+// most maxConnections at a time (others wait in the backlog). The server's
+// socket is closed when it returns. RunTcpDaemon returns only when the
+// socket cannot be set up (with a message on stderr).
+using ConnectionServer =
+    std::function<void(platform::Socket connection, const platform::Ipv4Endpoint& peer)>;
+int RunTcpDaemon(const platform::Ipv4Endpoint& local, std::size_t maxConnections,
                  const ConnectionServer& serve);
 
 }  // namespace talu::responders

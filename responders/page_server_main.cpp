@@ -1,8 +1,6 @@
 // The reachability page's stand-in: a plain-HTTP server that answers every
 // request with a short page. The Internet check only needs a response to
 // begin; it never reads the body.
-#include <poll.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,7 +11,6 @@
 namespace {
 
 using talu::responders::DaemonOptions;
-using talu::responders::FormatEndpoint;
 using talu::responders::RecordLog;
 
 constexpr const char* kUsage =
@@ -26,14 +23,13 @@ constexpr std::size_t kMaxRequestHeader = 16384;
 constexpr std::size_t kMaxConnections = 128;
 constexpr const char* kBody = "online\n";
 
-void Serve(int fd, const std::string& peer, RecordLog& record) {
+void Serve(talu::platform::Socket connection, const std::string& peer, RecordLog& record) {
   namespace platform = talu::platform;
   std::string request;
   char chunk[2048];
   while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequestHeader) {
-    pollfd watched{fd, POLLIN, 0};
-    if (::poll(&watched, 1, static_cast<int>(kRequestTimeout.count())) <= 0) return;
-    const long received = platform::Receive(fd, chunk, sizeof chunk);
+    if (platform::WaitUntilReadable(connection, kRequestTimeout) <= 0) return;
+    const long received = platform::Receive(connection, chunk, sizeof chunk);
     if (received <= 0) return;
     request.append(chunk, static_cast<std::size_t>(received));
   }
@@ -44,7 +40,7 @@ void Serve(int fd, const std::string& peer, RecordLog& record) {
                          std::to_string(body.size()) + "\r\nCache-Control: no-cache\r\n" +
                          "Connection: close\r\n\r\n";
   if (!head) response += body;
-  platform::Send(fd, response.data(), response.size());
+  platform::Send(connection, response.data(), response.size());
   record.Write("from=" + peer + " request=" + requestLine);
 }
 
@@ -59,8 +55,8 @@ int main(int argc, char** argv) {
   RecordLog record(options.Text("record", ""));
   if (!record.ok()) return 1;
   return talu::responders::RunTcpDaemon(
-      *address, static_cast<std::uint16_t>(*port), kMaxConnections,
-      [&](int fd, std::uint32_t peerAddress, std::uint16_t peerPort) {
-        Serve(fd, FormatEndpoint(peerAddress, peerPort), record);
+      {static_cast<std::uint16_t>(*port), *address}, kMaxConnections,
+      [&](talu::platform::Socket connection, const talu::platform::Ipv4Endpoint& peer) {
+        Serve(connection, talu::platform::FormatEndpoint(peer), record);
       });
 }

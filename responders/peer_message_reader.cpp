@@ -7,6 +7,7 @@
 
 #include "peerprobe/frame_codec.h"
 #include "peerprobe/probe_packets.h"
+#include "platform/byte_order.h"
 
 namespace talu::responders {
 
@@ -36,11 +37,6 @@ constexpr std::size_t kMaxHttpHeader = 8192;
 constexpr const char* kMessageNames[] = {"choke",   "unchoke", "interested", "not-interested",
                                          "have",    "bitfield", "request",   "piece",
                                          "cancel"};
-
-std::uint32_t GetBigEndian32(const std::uint8_t* at) {
-  return (static_cast<std::uint32_t>(at[0]) << 24) | (static_cast<std::uint32_t>(at[1]) << 16) |
-         (static_cast<std::uint32_t>(at[2]) << 8) | static_cast<std::uint32_t>(at[3]);
-}
 
 void AppendText(std::vector<std::uint8_t>* bytes, std::string_view text) {
   bytes->insert(bytes->end(), text.begin(), text.end());
@@ -84,7 +80,7 @@ long BarePacketSize(const std::uint8_t* bytes, std::size_t available) {
     }
     return 0;
   }
-  const std::uint32_t length = GetBigEndian32(bytes);
+  const std::uint32_t length = platform::ReadBe32({bytes, available}, 0).value_or(0);
   if (length > kMaxMessageLength) return -1;
   if (length == 0) return static_cast<long>(kLengthFieldSize);  // keep-alive
   if (available == kLengthFieldSize) return 0;

@@ -1,8 +1,6 @@
 // The peer-protocol server's stand-in on TCP 8080 of the primary STUN host:
 // decodes whatever wrapping each message of the client's probes comes in
 // and answers it in the same wrapping.
-#include <poll.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,7 +13,6 @@
 namespace {
 
 using talu::responders::DaemonOptions;
-using talu::responders::FormatEndpoint;
 using talu::responders::PeerMessage;
 using talu::responders::PeerMessageReader;
 using talu::responders::RecordLog;
@@ -44,7 +41,7 @@ struct Settings {
   unsigned long closeAfterCount = 0;
 };
 
-void Serve(int fd, const std::string& peer, const Settings& settings, RecordLog& record) {
+void Serve(talu::platform::Socket connection, const std::string& peer, const Settings& settings, RecordLog& record) {
   namespace platform = talu::platform;
   PeerMessageReader reader;
   unsigned long answers = 0;
@@ -54,9 +51,8 @@ void Serve(int fd, const std::string& peer, const Settings& settings, RecordLog&
     return;
   }
   for (;;) {
-    pollfd watched{fd, POLLIN, 0};
     const auto wait = reader.buffered() ? kQuietGap : kIdleTimeout;
-    const int ready = ::poll(&watched, 1, static_cast<int>(wait.count()));
+    const int ready = platform::WaitUntilReadable(connection, wait);
     if (ready == 0) {
       if (reader.buffered() == 0) {
         record.Write("from=" + peer + " event=idle");
@@ -66,7 +62,7 @@ void Serve(int fd, const std::string& peer, const Settings& settings, RecordLog&
       continue;
     }
     if (ready < 0) continue;
-    const long received = platform::Receive(fd, chunk.data(), chunk.size());
+    const long received = platform::Receive(connection, chunk.data(), chunk.size());
     if (received <= 0) {
       record.Write("from=" + peer + " event=end answers=" + std::to_string(answers) +
                    (reader.buffered() ? " leftover=" + std::to_string(reader.buffered()) : ""));
@@ -92,7 +88,7 @@ void Serve(int fd, const std::string& peer, const Settings& settings, RecordLog&
         continue;
       }
       const std::vector<std::uint8_t> answer = BuildAnswer(message);
-      const bool sent = platform::Send(fd, answer.data(), answer.size()) ==
+      const bool sent = platform::Send(connection, answer.data(), answer.size()) ==
                         static_cast<long>(answer.size());
       ++answers;
       record.Write(line + (sent ? " answer=sent" : " answer=failed"));
@@ -121,8 +117,8 @@ int main(int argc, char** argv) {
   if (!record.ok()) return 1;
 
   return talu::responders::RunTcpDaemon(
-      *address, static_cast<std::uint16_t>(*port), kMaxConnections,
-      [&](int fd, std::uint32_t peerAddress, std::uint16_t peerPort) {
-        Serve(fd, FormatEndpoint(peerAddress, peerPort), settings, record);
+      {static_cast<std::uint16_t>(*port), *address}, kMaxConnections,
+      [&](talu::platform::Socket connection, const talu::platform::Ipv4Endpoint& peer) {
+        Serve(connection, talu::platform::FormatEndpoint(peer), settings, record);
       });
 }

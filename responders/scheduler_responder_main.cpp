@@ -11,7 +11,7 @@
 namespace {
 
 using talu::responders::DaemonOptions;
-using talu::responders::FormatEndpoint;
+using talu::platform::FormatEndpoint;
 using talu::responders::HexBytes;
 using talu::responders::RecordLog;
 
@@ -50,26 +50,26 @@ int main(int argc, char** argv) {
   if (socket == platform::kInvalidSocket ||
       !platform::BindIpv4(socket, *address, static_cast<std::uint16_t>(*port))) {
     std::fprintf(stderr, "cannot bind UDP %s: %s\n",
-                 FormatEndpoint(*address, static_cast<std::uint16_t>(*port)).c_str(),
+                 FormatEndpoint({static_cast<std::uint16_t>(*port), *address}).c_str(),
                  platform::SocketErrorText(platform::LastSocketError()).c_str());
     return 1;
   }
 
-  std::map<std::pair<std::uint32_t, std::uint16_t>, unsigned long> seen;
+  std::map<platform::Ipv4Endpoint, unsigned long> seen;
   std::vector<std::uint8_t> buffer(kMaxDatagram);
   for (;;) {
-    std::uint32_t from = 0;
-    std::uint16_t fromPort = 0;
-    const long received = platform::ReceiveFrom(socket, buffer.data(), buffer.size(), &from, &fromPort);
+    platform::Ipv4Endpoint from;
+    const long received =
+        platform::ReceiveFrom(socket, buffer.data(), buffer.size(), &from.address, &from.port);
     if (received < 0) continue;  // an ICMP error of an earlier answer, or a signal
     if (seen.size() >= kMaxTrackedSenders) seen.clear();
-    const unsigned long sequence = ++seen[{from, fromPort}];
+    const unsigned long sequence = ++seen[from];
     const bool answer = !silent && sequence >= *answerFrom;
     if (answer) {
       platform::SendTo(socket, buffer.data(),
-                       std::min(kAnswerSize, static_cast<std::size_t>(received)), from, fromPort);
+                       std::min(kAnswerSize, static_cast<std::size_t>(received)), from.address, from.port);
     }
-    record.Write("from=" + FormatEndpoint(from, fromPort) + " n=" + std::to_string(sequence) +
+    record.Write("from=" + FormatEndpoint(from) + " n=" + std::to_string(sequence) +
                  " size=" + std::to_string(received) + " answer=" + (answer ? "sent" : "none") +
                  " bytes=" + HexBytes(buffer.data(), static_cast<std::size_t>(received), kRecordedBytes));
   }

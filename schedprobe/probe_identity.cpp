@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/build_config.h"
+#include "platform/byte_order.h"
 #include "schedprobe/probe_random.h"
 
 namespace talu {
@@ -24,16 +25,12 @@ int HexValue(char digit) {
   return -1;
 }
 
-void PutBigEndian16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value >> 8);
-  at[1] = static_cast<std::uint8_t>(value);
-}
-
 // Length, command code and four zero bytes.
 void WriteDatagramHeader(std::uint8_t* datagram, std::size_t size, std::uint16_t command) {
   std::memset(datagram, 0, size);
-  PutBigEndian16(datagram, static_cast<std::uint16_t>(size));
-  PutBigEndian16(datagram + 2, command);
+  const std::span<std::uint8_t> header(datagram, size);
+  platform::WriteBe16(header, 0, static_cast<std::uint16_t>(size));
+  platform::WriteBe16(header, 2, command);
 }
 
 }  // namespace

@@ -38,16 +38,6 @@ std::ostream* RedirectDiagnostics(DiagnosticSink sink, std::ostream* target) {
   return previous;
 }
 
-void FormatEndpoint(std::ostream& stream, std::uint16_t port, std::uint32_t address) {
-  stream << ((address >> 24) & 0xFF) << '.' << ((address >> 16) & 0xFF) << '.'
-         << ((address >> 8) & 0xFF) << '.' << (address & 0xFF) << ':' << port;
-}
-
-std::ostream& operator<<(std::ostream& stream, const EndpointText& endpoint) {
-  FormatEndpoint(stream, endpoint.port, endpoint.address);
-  return stream;
-}
-
 std::string_view TextUpToNul(const std::uint8_t* bytes, std::size_t capacity) {
   const void* nul = std::memchr(bytes, 0, capacity);
   const std::size_t length =

@@ -39,16 +39,6 @@ inline LogLine ErrorLog() { return LogLine(DiagnosticSink::Error); }
 // nullptr restores standard error. Returns the stream used before.
 std::ostream* RedirectDiagnostics(DiagnosticSink sink, std::ostream* target);
 
-// An endpoint as "a.b.c.d:port", the first dotted number from the top byte.
-void FormatEndpoint(std::ostream& stream, std::uint16_t port, std::uint32_t address);
-
-// Lets a line show an endpoint in the middle: InfoLog() << EndpointText{...}.
-struct EndpointText {
-  std::uint16_t port;
-  std::uint32_t address;
-};
-std::ostream& operator<<(std::ostream& stream, const EndpointText& endpoint);
-
 // The text of a value as the lines show it: up to its first NUL, never past
 // the capacity it was given.
 std::string_view TextUpToNul(const std::uint8_t* bytes, std::size_t capacity);

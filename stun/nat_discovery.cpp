@@ -40,7 +40,7 @@ void PaceAfterSend() {
 bool ChangesIp(std::uint8_t testNumber) { return testNumber == tests::kTestII; }
 bool ChangesPort(std::uint8_t testNumber) { return testNumber == tests::kTestIII; }
 
-bool IsSet(const Ipv4Endpoint& endpoint) { return endpoint.address != 0 && endpoint.port != 0; }
+bool IsSet(const platform::Ipv4Endpoint& endpoint) { return endpoint.address != 0 && endpoint.port != 0; }
 
 // Closes both sockets however the run ends.
 struct SocketPair {
@@ -55,7 +55,7 @@ struct SocketPair {
 // The state of one run; everything lives on the calling thread's stack.
 class NatTestRun {
  public:
-  NatTestRun(const Ipv4Endpoint& server, Ipv4Endpoint* local, bool* preservesPort,
+  NatTestRun(const platform::Ipv4Endpoint& server, platform::Ipv4Endpoint* local, bool* preservesPort,
              bool* hairpins, std::uint16_t port, const SocketPair& sockets)
       : m_server(server),
         m_local(local),
@@ -112,7 +112,7 @@ class NatTestRun {
  private:
   static const char* Flag(bool value) { return value ? "1" : "0"; }
 
-  void Send(const Ipv4Endpoint& to, platform::Socket from, std::uint8_t testNumber) {
+  void Send(const platform::Ipv4Endpoint& to, platform::Socket from, std::uint8_t testNumber) {
     SendProbe(to, TextValue{}, from, TextValue{}, testNumber, true);
   }
 
@@ -171,8 +171,8 @@ class NatTestRun {
     m_testI2 = true;
   }
 
-  const Ipv4Endpoint m_server;
-  Ipv4Endpoint* const m_local;
+  const platform::Ipv4Endpoint m_server;
+  platform::Ipv4Endpoint* const m_local;
   bool* const m_preservesPort;
   bool* const m_hairpins;
   const std::uint16_t m_port;
@@ -183,8 +183,8 @@ class NatTestRun {
   bool m_testIII = false;
   bool m_testI2 = false;
   bool m_hairpinSeen = false;
-  Ipv4Endpoint m_mapped;
-  Ipv4Endpoint m_testI2Target;
+  platform::Ipv4Endpoint m_mapped;
+  platform::Ipv4Endpoint m_testI2Target;
   bool m_mappedIpSame = true;
   int m_timeouts = 0;
   std::array<std::uint8_t, kStunBufferSize> m_buffer{};
@@ -199,7 +199,7 @@ bool BindsLocally(std::uint32_t address) {
   return true;
 }
 
-void SendProbe(const Ipv4Endpoint& server, const TextValue& password, platform::Socket socket,
+void SendProbe(const platform::Ipv4Endpoint& server, const TextValue& password, platform::Socket socket,
                const TextValue& username, std::uint8_t testNumber, bool verbose) {
   StunRecord request;
   BuildBindingRequest(request, ChangesPort(testNumber), ChangesIp(testNumber), username,
@@ -208,19 +208,19 @@ void SendProbe(const Ipv4Endpoint& server, const TextValue& password, platform::
   const std::size_t length = EncodeStunPacket(request, buffer, password, verbose);
   if (verbose) {
     InfoLog() << "About to send msg of len " << length << " to "
-              << EndpointText{server.port, server.address};
+              << server;
   }
   // A lost or refused request is simply sent again on the next pass.
   SendDatagram(socket, buffer.data(), length, server.address, server.port, verbose);
   PaceAfterSend();
 }
 
-NatOutcome RunNatTests(const Ipv4Endpoint& server, Ipv4Endpoint* local, bool* preservesPort,
+NatOutcome RunNatTests(const platform::Ipv4Endpoint& server, platform::Ipv4Endpoint* local, bool* preservesPort,
                        bool* hairpins, std::uint16_t port) {
   return RunNatTests(server, local, preservesPort, hairpins, port, BindsLocally);
 }
 
-NatOutcome RunNatTests(const Ipv4Endpoint& server, Ipv4Endpoint* local, bool* preservesPort,
+NatOutcome RunNatTests(const platform::Ipv4Endpoint& server, platform::Ipv4Endpoint* local, bool* preservesPort,
                        bool* hairpins, std::uint16_t port, const LocalBindingTest& bindsLocally) {
   const std::uint16_t p = port == 0 ? PickLocalPort() : port;
   const std::uint32_t interfaceAddress = local ? local->address : 0;
@@ -252,14 +252,14 @@ int DetectNetworkType(const std::string& serverText) {
 }
 
 int DetectNetworkType(const std::string& serverText, const NatRunSetup& setup) {
-  Ipv4Endpoint server;
+  platform::Ipv4Endpoint server;
   // A refused text leaves the address at 0. So does a name that a DNS filter
   // answers with 0.0.0.0 for a name it blocks: nobody to ask, so no verdict,
   // and the caller asks its other server.
   if (!ResolveStunServer(serverText, server, setup.resolveName) || server.address == 0) {
     return kUndeterminedCode;
   }
-  Ipv4Endpoint local{0, setup.interfaceAddress};
+  platform::Ipv4Endpoint local{0, setup.interfaceAddress};
   bool preservesPort = false;
   bool hairpins = false;
   const NatOutcome outcome =

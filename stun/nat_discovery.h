@@ -11,7 +11,7 @@
 
 #include "platform/resolver.h"
 #include "platform/socket.h"
-#include "stun/endpoint.h"
+#include "platform/ipv4_endpoint.h"
 #include "stun/server_address.h"
 #include "stun/stun_record.h"
 
@@ -53,9 +53,9 @@ bool BindsLocally(std::uint32_t address);
 // gets the mapped endpoint on the first answer to test I. port: the local
 // port p of socket A (socket B takes p + 1); 0 picks one at random.
 // preservesPort and hairpins may be null.
-NatOutcome RunNatTests(const Ipv4Endpoint& server, Ipv4Endpoint* local, bool* preservesPort,
+NatOutcome RunNatTests(const platform::Ipv4Endpoint& server, platform::Ipv4Endpoint* local, bool* preservesPort,
                        bool* hairpins, std::uint16_t port);
-NatOutcome RunNatTests(const Ipv4Endpoint& server, Ipv4Endpoint* local, bool* preservesPort,
+NatOutcome RunNatTests(const platform::Ipv4Endpoint& server, platform::Ipv4Endpoint* local, bool* preservesPort,
                        bool* hairpins, std::uint16_t port, const LocalBindingTest& bindsLocally);
 
 // Where a run binds, how it tells its own addresses and how it looks server
@@ -80,7 +80,7 @@ int DetectNetworkType(const std::string& serverText, const NatRunSetup& setup);
 
 // Builds, encodes and sends one test request (test II asks for the other
 // IP, test III for the other port), then paces.
-void SendProbe(const Ipv4Endpoint& server, const TextValue& password, platform::Socket socket,
+void SendProbe(const platform::Ipv4Endpoint& server, const TextValue& password, platform::Socket socket,
                const TextValue& username, std::uint8_t testNumber, bool verbose);
 
 }  // namespace talu::stun

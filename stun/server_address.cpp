@@ -52,11 +52,11 @@ std::uint32_t HostAddress(const std::string& host, const NameResolver& resolveNa
 
 }  // namespace
 
-bool ResolveStunServer(const std::string& text, Ipv4Endpoint& endpoint) {
+bool ResolveStunServer(const std::string& text, platform::Ipv4Endpoint& endpoint) {
   return ResolveStunServer(text, endpoint, platform::ResolveIpv4);
 }
 
-bool ResolveStunServer(const std::string& text, Ipv4Endpoint& endpoint,
+bool ResolveStunServer(const std::string& text, platform::Ipv4Endpoint& endpoint,
                        const NameResolver& resolveName) {
   const std::string copy = text.substr(0, kMaxServerTextLength);
   const std::size_t colon = copy.find(':');

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "stun/endpoint.h"
+#include "platform/ipv4_endpoint.h"
 
 namespace talu::stun {
 
@@ -19,9 +19,9 @@ using NameResolver = std::function<std::optional<std::uint32_t>(const std::strin
 // it was and no name is looked up. A digit-led host is parsed as a dotted
 // address (255.255.255.255 when malformed), never looked up; a name that
 // does not resolve gives the built-in fallback address.
-bool ResolveStunServer(const std::string& text, Ipv4Endpoint& endpoint);
+bool ResolveStunServer(const std::string& text, platform::Ipv4Endpoint& endpoint);
 // The same with the name lookup supplied by the caller.
-bool ResolveStunServer(const std::string& text, Ipv4Endpoint& endpoint,
+bool ResolveStunServer(const std::string& text, platform::Ipv4Endpoint& endpoint,
                        const NameResolver& resolveName);
 
 }  // namespace talu::stun

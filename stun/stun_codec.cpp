@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_order.h"
+#include "platform/ipv4_endpoint.h"
 #include "stun/diagnostics.h"
 
 namespace talu::stun {
@@ -20,20 +22,13 @@ constexpr std::size_t kMaxUnknownListSize = 2 * kMaxUnknownTypes;
 constexpr char kIntegrityPlaceholder[] = "hmac-not-implemented";
 static_assert(sizeof kIntegrityPlaceholder - 1 == kMessageIntegritySize);
 
-std::uint16_t ReadU16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
-}
-
-std::uint32_t ReadU32(const std::uint8_t* at) {
-  return (static_cast<std::uint32_t>(at[0]) << 24) | (static_cast<std::uint32_t>(at[1]) << 16) |
-         (static_cast<std::uint32_t>(at[2]) << 8) | static_cast<std::uint32_t>(at[3]);
-}
-
 // One attribute as found on the wire; value holds exactly length bytes.
 struct Attribute {
   std::uint16_t type;
   std::uint16_t length;
   const std::uint8_t* value;
+
+  std::span<const std::uint8_t> Value() const { return {value, length}; }
 };
 
 enum class Decoded { Accepted, Refused, UnknownType };
@@ -55,8 +50,8 @@ bool DecodeAddress(const Attribute& attribute, AddressValue& value) {
     InfoLog() << "bad address family: " << static_cast<char>(value.family);
     return false;
   }
-  value.port = ReadU16(attribute.value + 2);
-  value.address = ReadU32(attribute.value + 4);
+  value.port = platform::ReadBe16(attribute.Value(), 2).value_or(0);
+  value.address = platform::ReadBe32(attribute.Value(), 4).value_or(0);
   return true;
 }
 
@@ -81,7 +76,7 @@ bool DecodeChangeRequest(const Attribute& attribute, std::uint32_t& value) {
     InfoLog() << "Incorrect size for ChangeRequest";
     return false;
   }
-  value = ReadU32(attribute.value);
+  value = platform::ReadBe32(attribute.Value(), 0).value_or(0);
   return true;
 }
 
@@ -101,7 +96,7 @@ bool DecodeError(const Attribute& attribute, ErrorValue& value) {
     return false;
   }
   if (attribute.length < kErrorHeadSize) return false;
-  value.reserved = ReadU16(attribute.value);
+  value.reserved = platform::ReadBe16(attribute.Value(), 0).value_or(0);
   // The whole bytes, unmasked: the lines show what the server sent.
   value.errorClass = attribute.value[2];
   value.number = attribute.value[3];
@@ -114,7 +109,9 @@ bool DecodeError(const Attribute& attribute, ErrorValue& value) {
 bool DecodeUnknownList(const Attribute& attribute, UnknownList& value) {
   if (attribute.length > kMaxUnknownListSize || attribute.length % 4 != 0) return false;
   value.count = static_cast<std::uint16_t>(attribute.length / 2);
-  for (std::size_t i = 0; i < value.count; ++i) value.types[i] = ReadU16(attribute.value + 2 * i);
+  for (std::size_t i = 0; i < value.count; ++i) {
+    value.types[i] = platform::ReadBe16(attribute.Value(), 2 * i).value_or(0);
+  }
   return true;
 }
 
@@ -186,7 +183,7 @@ Decoded DecodeAddressAttribute(const AddressAttribute& entry, const Attribute& a
   record.*entry.present = true;
   AddressValue& value = record.*entry.value;
   if (!DecodeAddress(attribute, value)) return Refuse(entry.name);
-  if (entry.label) InfoLog() << entry.label << EndpointText{value.port, value.address};
+  if (entry.label) InfoLog() << entry.label << platform::Ipv4Endpoint{value.port, value.address};
   return Decoded::Accepted;
 }
 
@@ -259,7 +256,9 @@ bool DecodeAttributes(const std::uint8_t* at, std::size_t remaining, StunRecord&
                 << TruncatedHeadType(at, remaining) << ")";
       return false;
     }
-    const Attribute attribute{ReadU16(at), ReadU16(at + 2), at + kAttributeHeadSize};
+    const std::span<const std::uint8_t> head(at, kAttributeHeadSize);
+    const Attribute attribute{platform::ReadBe16(head, 0).value_or(0),
+                              platform::ReadBe16(head, 2).value_or(0), at + kAttributeHeadSize};
     if (attribute.length + kAttributeHeadSize > remaining) {
       InfoLog() << "claims attribute is larger than size of message (attribute type="
                 << attribute.type << ")";
@@ -288,20 +287,19 @@ class ByteWriter {
     if (m_size < m_buffer.size()) m_buffer[m_size++] = value;
   }
   void U16(std::uint16_t value) {
-    U8(static_cast<std::uint8_t>(value >> 8));
-    U8(static_cast<std::uint8_t>(value));
+    const auto bytes = platform::Be16Bytes(value);
+    Bytes(bytes.data(), bytes.size());
   }
   void U32(std::uint32_t value) {
-    U16(static_cast<std::uint16_t>(value >> 16));
-    U16(static_cast<std::uint16_t>(value));
+    const auto bytes = platform::Be32Bytes(value);
+    Bytes(bytes.data(), bytes.size());
   }
   void Bytes(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) U8(bytes[i]);
   }
+  // Only over what has been written already.
   void PutU16At(std::size_t offset, std::uint16_t value) {
-    if (offset + 2 > m_size) return;
-    m_buffer[offset] = static_cast<std::uint8_t>(value >> 8);
-    m_buffer[offset + 1] = static_cast<std::uint8_t>(value);
+    platform::WriteBe16(m_buffer.first(m_size), offset, value);
   }
   std::size_t Size() const { return m_size; }
 
@@ -339,7 +337,7 @@ void EncodeAddressIfPresent(ByteWriter& out, const StunRecord& record,
                             const AddressEncoding& entry, bool verbose) {
   if (!(record.*entry.present)) return;
   const AddressValue& value = record.*entry.value;
-  if (verbose) InfoLog() << entry.label << EndpointText{value.port, value.address};
+  if (verbose) InfoLog() << entry.label << platform::Ipv4Endpoint{value.port, value.address};
   EncodeAddress(out, entry.type, value);
 }
 
@@ -461,8 +459,9 @@ bool DecodeStunPacket(const std::uint8_t* bytes, std::uint32_t size, StunRecord&
     InfoLog() << "Bad message";
     return false;
   }
-  record.messageType = ReadU16(bytes);
-  record.messageLength = ReadU16(bytes + kLengthOffset);
+  const std::span<const std::uint8_t> header(bytes, kStunHeaderSize);
+  record.messageType = platform::ReadBe16(header, 0).value_or(0);
+  record.messageLength = platform::ReadBe16(header, kLengthOffset).value_or(0);
   std::memcpy(record.transactionId.data(), bytes + 4, kTransactionIdSize);
   if (size != record.messageLength + kStunHeaderSize) {
     InfoLog() << "Message header length doesn't match message size: " << record.messageLength

@@ -2,6 +2,7 @@
 
 #include <ios>
 
+#include "platform/byte_order.h"
 #include "stun/diagnostics.h"
 
 namespace talu::stun {
@@ -20,8 +21,7 @@ std::uint32_t BindAddressFor(std::uint32_t interfaceAddress) {
 // The address as its network-order bytes read as a little-endian number,
 // which is how the line has always shown it (192.168.1.2 is 0x201a8c0).
 std::uint32_t WireOrderAsLittleEndian(std::uint32_t address) {
-  return ((address >> 24) & 0xFF) | (((address >> 16) & 0xFF) << 8) |
-         (((address >> 8) & 0xFF) << 16) | ((address & 0xFF) << 24);
+  return platform::ReversedBytes32(address);
 }
 
 void ReportBindFailure(int error, std::uint16_t port, bool verbose) {

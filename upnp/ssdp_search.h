@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/socket.h"
+#include "upnp/ssdp_address.h"
 
 namespace talu::upnp {
 
@@ -21,14 +22,9 @@ inline constexpr std::string_view kWanIpServiceType =
 inline constexpr std::array<std::string_view, 2> kSearchedServiceTypes = {kWanPppServiceType,
                                                                           kWanIpServiceType};
 
-// The SSDP group and port (host byte order). The gateways are asked at the
-// same port by unicast as well: the multicast datagram leaves by one
-// interface only and can be lost on the way, the unicast one reaches each
-// gateway directly.
-inline constexpr std::uint32_t kSsdpMulticastAddress = 0xEFFFFFFA;  // 239.255.255.250
-inline constexpr std::uint16_t kSsdpPort = 1900;
-
-// Where a pass sends its requests.
+// Where a pass sends its requests. The gateways are asked at the SSDP port
+// by unicast as well: the multicast datagram leaves by one interface only
+// and can be lost on the way, the unicast one reaches each gateway directly.
 struct SearchDestinations {
   std::uint32_t multicastAddress = kSsdpMulticastAddress;
   std::uint16_t port = kSsdpPort;

@@ -8,7 +8,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/ipv4_endpoint.h"
 #include "platform/routes.h"
 
 namespace talu {
@@ -41,8 +43,7 @@ constexpr int kSettleActions = 3;
 std::string DottedFromNetworkOrder(std::uint32_t networkOrder) {
   std::array<std::uint8_t, 4> octets{};
   std::memcpy(octets.data(), &networkOrder, octets.size());
-  return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
-         std::to_string(octets[2]) + "." + std::to_string(octets[3]);
+  return platform::FormatDottedIpv4(platform::ReadBe32(octets, 0).value_or(0));
 }
 
 }  // namespace

@@ -11,9 +11,6 @@
 //
 // Exit status: 0 when the exchange succeeded, 1 when it did not, 2 for a bad
 // command line.
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cctype>
 #include <chrono>
 #include <algorithm>
@@ -22,14 +19,18 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "peerprobe/frame_codec.h"
 #include "peerprobe/probe_packets.h"
+#include "platform/byte_order.h"
+#include "platform/ipv4_endpoint.h"
 #include "platform/resolver.h"
 #include "platform/socket.h"
 #include "schedprobe/probe_identity.h"
+#include "upnp/ssdp_address.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ using Bytes = std::vector<std::uint8_t>;
 // may stall any process for a while. A wait for an answer that must not come
 // is bounded by the same value.
 constexpr std::chrono::milliseconds kAnswerWait{2000};
-constexpr std::uint32_t kSsdpGroup = 0xEFFFFFFA;  // 239.255.255.250
-constexpr std::uint16_t kSsdpPort = 1900;
 constexpr const char* kWanIpConnection = "urn:schemas-upnp-org:service:WANIPConnection:1";
 
 std::map<std::string, std::string> g_options;
@@ -66,10 +65,8 @@ std::optional<std::uint32_t> Resolve(const std::string& host) {
 }
 
 std::string Endpoint(std::uint32_t address, std::uint16_t port) {
-  return platform::FormatDottedIpv4(address) + ":" + std::to_string(port);
+  return platform::FormatEndpoint({port, address});
 }
-
-std::uint16_t Get16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] << 8 | at[1]); }
 
 // --- STUN, the classic form: a 16-byte transaction id and no magic cookie ---
 int Stun() {
@@ -110,22 +107,26 @@ int Stun() {
     std::printf("answer=foreign\n");
     return 1;
   }
-  std::string line = "answer=" + std::to_string(Get16(reply)) + " origin=" + Endpoint(from, fromPort);
-  const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(received), 20u + Get16(reply + 2));
-  for (std::size_t at = 20; at + 4 <= end;) {
-    const std::uint16_t type = Get16(reply + at);
-    const std::uint16_t length = Get16(reply + at + 2);
-    const std::uint8_t* value = reply + at + 4;
+  const std::uint16_t messageType = platform::ReadBe16(reply, 0).value_or(0);
+  std::string line = "answer=" + std::to_string(messageType) + " origin=" + Endpoint(from, fromPort);
+  const std::size_t declared = 20u + platform::ReadBe16(reply, 2).value_or(0);
+  // Attributes are read only within what arrived and what the header declares.
+  const std::span<const std::uint8_t> message(reply, std::min<std::size_t>(static_cast<std::size_t>(received), declared));
+  for (std::size_t at = 20; at + 4 <= message.size();) {
+    const std::uint16_t type = platform::ReadBe16(message, at).value_or(0);
+    const std::uint16_t length = platform::ReadBe16(message, at + 2).value_or(0);
+    const std::span<const std::uint8_t> value = message.subspan(at + 4, std::min<std::size_t>(length, message.size() - at - 4));
     const char* name = type == 0x0001 ? "mapped" : type == 0x0004 ? "source" : type == 0x0005 ? "changed" : nullptr;
-    if (name && length >= 8 && value[1] == 0x01) {
-      const std::uint32_t address = static_cast<std::uint32_t>(value[4]) << 24 | value[5] << 16 | value[6] << 8 | value[7];
-      line += std::string(" ") + name + "=" + Endpoint(address, Get16(value + 2));
+    const auto port = platform::ReadBe16(value, 2);
+    const auto address = platform::ReadBe32(value, 4);
+    if (name && length >= 8 && port && address && value[1] == 0x01) {
+      line += std::string(" ") + name + "=" + Endpoint(*address, *port);
     }
-    if (type == 0x0009 && length >= 4) line += " error=" + std::to_string(value[2] * 100 + value[3]);
+    if (type == 0x0009 && length >= 4 && value.size() >= 4) line += " error=" + std::to_string(value[2] * 100 + value[3]);
     at += 4 + ((length + 3u) & ~3u);
   }
   std::printf("%s\n", line.c_str());
-  return Get16(reply) == 0x0101 ? 0 : 1;
+  return messageType == 0x0101 ? 0 : 1;
 }
 
 // --- HTTP over one connection, for the description, SOAP and the page -------
@@ -237,7 +238,7 @@ std::vector<SsdpAnswer> Search(const std::string& target, std::optional<std::uin
   platform::SetMulticastTtl(socket, 2);
   const std::string request = "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST: " + target +
                               "\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n\r\n";
-  platform::SendTo(socket, request.data(), request.size(), unicast.value_or(kSsdpGroup), kSsdpPort);
+  platform::SendTo(socket, request.data(), request.size(), unicast.value_or(talu::upnp::kSsdpMulticastAddress), talu::upnp::kSsdpPort);
   std::vector<SsdpAnswer> answers;
   // The first answer ends the wait: a gateway sends all of its answers at once.
   const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;

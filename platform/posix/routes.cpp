@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/byte_order.h"
 #include "platform/socket.h"
 
 namespace talu::platform {
@@ -28,11 +29,7 @@ bool ParseDecimal(std::string_view text, unsigned long* value) {
 // The kernel prints addresses as the hexadecimal of the 32-bit word in host
 // memory, which holds the octets in network order.
 std::uint32_t KernelWordToHostOrder(unsigned long word) {
-  const auto b0 = static_cast<std::uint32_t>(word & 0xFF);
-  const auto b1 = static_cast<std::uint32_t>((word >> 8) & 0xFF);
-  const auto b2 = static_cast<std::uint32_t>((word >> 16) & 0xFF);
-  const auto b3 = static_cast<std::uint32_t>((word >> 24) & 0xFF);
-  return (b0 << 24) | (b1 << 16) | (b2 << 8) | b3;
+  return ReversedBytes32(static_cast<std::uint32_t>(word));
 }
 
 std::string ReadSmallFile(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "platform/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,6 +26,8 @@ const int SocketErrors::kHostDown = EHOSTDOWN;
 const int SocketErrors::kHostUnreachable = EHOSTUNREACH;
 const int SocketErrors::kNotASocket = ENOTSOCK;
 const int SocketErrors::kNotConnected = ENOTCONN;
+const int SocketErrors::kInterrupted = EINTR;
+const int SocketErrors::kConnectionAborted = ECONNABORTED;
 
 namespace {
 
@@ -161,6 +164,26 @@ Socket Accept(Socket listening, std::uint32_t* fromAddress, std::uint16_t* fromP
 }
 
 void ShutdownBoth(Socket socket) { ::shutdown(socket, SHUT_RDWR); }
+
+bool SetNonBlocking(Socket socket) {
+  const int flags = ::fcntl(socket, F_GETFL);
+  return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool JoinMulticastGroup(Socket socket, std::uint32_t group, std::uint32_t interfaceAddress) {
+  ip_mreq membership{};
+  membership.imr_multiaddr.s_addr = htonl(group);
+  membership.imr_interface.s_addr = htonl(interfaceAddress);
+  return ::setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0;
+}
+
+int WaitReadableOrWritable(Socket socket, bool wantWritable, std::chrono::milliseconds timeout,
+                           bool* readable) {
+  pollfd watched{socket, static_cast<short>(POLLIN | (wantWritable ? POLLOUT : 0)), 0};
+  const int readyCount = ::poll(&watched, 1, static_cast<int>(timeout.count()));
+  *readable = readyCount > 0 && (watched.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+  return readyCount;
+}
 
 bool EnableArrivalStamps(Socket socket) {
   const int on = 1;

@@ -18,6 +18,8 @@ const int SocketErrors::kHostDown = WSAEHOSTDOWN;
 const int SocketErrors::kHostUnreachable = WSAEHOSTUNREACH;
 const int SocketErrors::kNotASocket = WSAENOTSOCK;
 const int SocketErrors::kNotConnected = WSAENOTCONN;
+const int SocketErrors::kInterrupted = WSAEINTR;
+const int SocketErrors::kConnectionAborted = WSAECONNABORTED;
 
 namespace {
 
@@ -44,6 +46,13 @@ constexpr FallbackText kFallbackTexts[] = {
 };
 
 SOCKET Native(Socket socket) { return static_cast<SOCKET>(socket); }
+
+timeval SelectLimit(std::chrono::milliseconds timeout) {
+  timeval limit{};
+  limit.tv_sec = static_cast<long>(timeout.count() / 1000);
+  limit.tv_usec = static_cast<long>((timeout.count() % 1000) * 1000);
+  return limit;
+}
 
 sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
   sockaddr_in result{};
@@ -201,6 +210,33 @@ void ShutdownBoth(Socket socket) {
   CancelIoEx(reinterpret_cast<HANDLE>(Native(socket)), nullptr);
 }
 
+bool SetNonBlocking(Socket socket) {
+  u_long on = 1;
+  return ::ioctlsocket(Native(socket), FIONBIO, &on) == 0;
+}
+
+bool JoinMulticastGroup(Socket socket, std::uint32_t group, std::uint32_t interfaceAddress) {
+  ip_mreq membership{};
+  membership.imr_multiaddr.s_addr = htonl(group);
+  membership.imr_interface.s_addr = htonl(interfaceAddress);
+  return ::setsockopt(Native(socket), IPPROTO_IP, IP_ADD_MEMBERSHIP,
+                      reinterpret_cast<const char*>(&membership), sizeof membership) == 0;
+}
+
+int WaitReadableOrWritable(Socket socket, bool wantWritable, std::chrono::milliseconds timeout,
+                           bool* readable) {
+  fd_set readSet;
+  fd_set writeSet;
+  FD_ZERO(&readSet);
+  FD_ZERO(&writeSet);
+  FD_SET(Native(socket), &readSet);
+  if (wantWritable) FD_SET(Native(socket), &writeSet);
+  timeval limit = SelectLimit(timeout);
+  const int readyCount = ::select(0, &readSet, &writeSet, nullptr, &limit);
+  *readable = readyCount > 0 && FD_ISSET(Native(socket), &readSet);
+  return readyCount > 0 ? 1 : readyCount;
+}
+
 // Windows keeps no receive stamp: the time at which the receive returned.
 bool EnableArrivalStamps(Socket) { return true; }
 
@@ -230,9 +266,7 @@ int WaitReadableAny(const Socket* sockets, bool* ready, std::size_t count,
     std::this_thread::sleep_for(timeout);
     return 0;
   }
-  timeval limit{};
-  limit.tv_sec = static_cast<long>(timeout.count() / 1000);
-  limit.tv_usec = static_cast<long>((timeout.count() % 1000) * 1000);
+  timeval limit = SelectLimit(timeout);
   const int readyCount = ::select(0, &readable, nullptr, nullptr, &limit);
   if (readyCount <= 0) return readyCount;
   for (std::size_t i = 0; i < count; ++i) {

@@ -4,7 +4,8 @@
 #include <array>
 #include <random>
 
-#include "platform/socket.h"
+#include "platform/byte_order.h"
+#include "platform/ipv4_endpoint.h"
 
 namespace talu::responders::hostile {
 
@@ -61,16 +62,6 @@ using TransactionId = std::array<std::uint8_t, kTransactionIdSize>;
 
 void PutU8(Bytes& out, std::uint8_t value) { out.push_back(value); }
 
-void PutU16(Bytes& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-void PutU32(Bytes& out, std::uint32_t value) {
-  PutU16(out, static_cast<std::uint16_t>(value >> 16));
-  PutU16(out, static_cast<std::uint16_t>(value & 0xFFFF));
-}
-
 void PutFill(Bytes& out, std::size_t count, std::uint8_t value) { out.insert(out.end(), count, value); }
 
 void PutRandom(Bytes& out, std::size_t count, std::minstd_rand& random) {
@@ -80,21 +71,20 @@ void PutRandom(Bytes& out, std::size_t count, std::minstd_rand& random) {
 // The header with the length the attributes really have, unless a lie is asked for.
 Bytes Message(const TransactionId& id, const Bytes& attributes, std::uint16_t type = kBindingResponse) {
   Bytes out;
-  PutU16(out, type);
-  PutU16(out, static_cast<std::uint16_t>(std::min<std::size_t>(attributes.size(), 0xFFFF)));
+  platform::AppendBe16(out, type);
+  platform::AppendBe16(out, static_cast<std::uint16_t>(std::min<std::size_t>(attributes.size(), 0xFFFF)));
   out.insert(out.end(), id.begin(), id.end());
   out.insert(out.end(), attributes.begin(), attributes.end());
   return out;
 }
 
 void SetDeclaredLength(Bytes& message, std::uint16_t length) {
-  message[2] = static_cast<std::uint8_t>(length >> 8);
-  message[3] = static_cast<std::uint8_t>(length & 0xFF);
+  platform::WriteBe16(message, 2, length);
 }
 
 void PutAttributeHeader(Bytes& out, std::uint16_t type, std::uint16_t declaredLength) {
-  PutU16(out, type);
-  PutU16(out, declaredLength);
+  platform::AppendBe16(out, type);
+  platform::AppendBe16(out, declaredLength);
 }
 
 void PutAddressAttribute(Bytes& out, std::uint16_t type, std::uint8_t family, std::uint32_t address,
@@ -102,8 +92,8 @@ void PutAddressAttribute(Bytes& out, std::uint16_t type, std::uint8_t family, st
   PutAttributeHeader(out, type, 8);
   PutU8(out, 0);
   PutU8(out, family);
-  PutU16(out, port);
-  PutU32(out, address);
+  platform::AppendBe16(out, port);
+  platform::AppendBe32(out, address);
 }
 
 Bytes PlausibleAnswer(const TransactionId& id, std::uint32_t mapped, std::uint32_t changed) {
@@ -157,14 +147,14 @@ void AddTruncated(std::vector<HostileDatagram>& out, const TransactionId& id) {
 void AddMalformedAttributes(std::vector<HostileDatagram>& out, const TransactionId& id) {
   Bytes shortAddress;
   PutAttributeHeader(shortAddress, kMappedAddress, 4);
-  PutU32(shortAddress, kLabWanAddress);
+  platform::AppendBe32(shortAddress, kLabWanAddress);
   out.push_back({"mapped-address-short", Message(id, shortAddress)});
 
   Bytes ipv6;
   PutAttributeHeader(ipv6, kMappedAddress, 20);
   PutU8(ipv6, 0);
   PutU8(ipv6, kFamilyIpv6);
-  PutU16(ipv6, kClaimedPort);
+  platform::AppendBe16(ipv6, kClaimedPort);
   PutFill(ipv6, 16, 0xFE);
   out.push_back({"mapped-address-ipv6", Message(id, ipv6)});
 
@@ -184,7 +174,7 @@ void AddMalformedAttributes(std::vector<HostileDatagram>& out, const Transaction
 
   Bytes reason;
   PutAttributeHeader(reason, kErrorCode, static_cast<std::uint16_t>(4 + kOversizedReason));
-  PutU16(reason, 0);
+  platform::AppendBe16(reason, 0);
   PutU8(reason, 4);
   PutU8(reason, 20);
   PutFill(reason, kOversizedReason, 'r');
@@ -192,7 +182,7 @@ void AddMalformedAttributes(std::vector<HostileDatagram>& out, const Transaction
 
   Bytes unknown;
   PutAttributeHeader(unknown, kUnknownAttributes, static_cast<std::uint16_t>(2 * kManyUnknownTypes));
-  for (std::size_t i = 0; i < kManyUnknownTypes; ++i) PutU16(unknown, static_cast<std::uint16_t>(0x0100 + i));
+  for (std::size_t i = 0; i < kManyUnknownTypes; ++i) platform::AppendBe16(unknown, static_cast<std::uint16_t>(0x0100 + i));
   out.push_back({"unknown-attributes-many", Message(id, unknown)});
 
   Bytes misaligned;
@@ -233,8 +223,6 @@ void AddLies(std::vector<HostileDatagram>& out, const TransactionId& id,
   out.push_back({"request-echoed", Bytes(request.begin(), request.end())});
 }
 
-std::string Dotted(std::uint32_t address) { return platform::FormatDottedIpv4(address); }
-
 constexpr std::string_view kWanIp = "urn:schemas-upnp-org:service:WANIPConnection:1";
 constexpr std::string_view kWanPpp = "urn:schemas-upnp-org:service:WANPPPConnection:1";
 // A LAN address that is nobody's default gateway.
@@ -257,7 +245,7 @@ std::string AnswerWith(std::string_view status, std::string_view st, const std::
 }
 
 std::string Location(std::uint32_t host, std::uint16_t port) {
-  return "LOCATION: http://" + Dotted(host) + ":" + std::to_string(port) + "/rootDesc.xml\r\n";
+  return "LOCATION: http://" + platform::FormatDottedIpv4(host) + ":" + std::to_string(port) + "/rootDesc.xml\r\n";
 }
 
 std::string RandomText(std::size_t count, std::minstd_rand& random) {
@@ -281,7 +269,7 @@ std::vector<HostileDatagram> BuildHostileStunAnswers(std::span<const std::uint8_
 
 std::vector<FloodAnswer> BuildSsdpFloodAnswers(std::uint32_t gateway) {
   const std::string ok = "HTTP/1.1 200 OK";
-  const std::string gatewayText = Dotted(gateway);
+  const std::string gatewayText = platform::FormatDottedIpv4(gateway);
   std::minstd_rand random(kSsdpGarbageSeed);
   std::vector<FloodAnswer> out;
   out.push_back({"empty", "", false});

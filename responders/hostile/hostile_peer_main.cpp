@@ -1,8 +1,5 @@
 // A peer-protocol server that answers each message with a megabyte: the
 // proper answer, then filler, pushed as fast as the client's window takes.
-#include <fcntl.h>
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +14,7 @@
 namespace {
 
 using talu::responders::DaemonOptions;
-using talu::responders::FormatEndpoint;
+using talu::platform::Socket;
 using talu::responders::PeerMessage;
 using talu::responders::PeerMessageReader;
 using talu::responders::RecordLog;
@@ -72,7 +69,7 @@ void QueueAnswers(Session& session, unsigned long answerBytes) {
 
 // Sends from the oldest owed answer until the socket would block. False
 // when the connection is gone.
-bool SendOwed(int fd, Session& session, const std::vector<std::uint8_t>& filler) {
+bool SendOwed(Socket connection, Session& session, const std::vector<std::uint8_t>& filler) {
   while (!session.owed.empty()) {
     OwedAnswer& front = session.owed.front();
     const bool inAnswer = front.answerSent < front.answer.size();
@@ -83,7 +80,7 @@ bool SendOwed(int fd, Session& session, const std::vector<std::uint8_t>& filler)
       session.owed.pop_front();
       continue;
     }
-    const long sent = talu::platform::Send(fd, bytes, length);
+    const long sent = talu::platform::Send(connection, bytes, length);
     if (sent < 0) return talu::platform::IsTimeoutError(talu::platform::LastSocketError());
     if (inAnswer) {
       front.answerSent += static_cast<std::size_t>(sent);
@@ -95,18 +92,18 @@ bool SendOwed(int fd, Session& session, const std::vector<std::uint8_t>& filler)
   return true;
 }
 
-std::string Serve(int fd, unsigned long answerBytes, Session& session) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return "no-nonblocking";
+std::string Serve(Socket connection, unsigned long answerBytes, Session& session) {
+  if (!talu::platform::SetNonBlocking(connection)) return "no-nonblocking";
   const std::vector<std::uint8_t> filler(kFillerChunk, 'Z');
   std::vector<std::uint8_t> chunk(kReceiveChunk);
   for (;;) {
-    pollfd watched{fd, static_cast<short>(POLLIN | (session.owed.empty() ? 0 : POLLOUT)), 0};
-    const int ready = ::poll(&watched, 1, static_cast<int>(kIdleTimeout.count()));
+    bool readable = false;
+    const int ready = talu::platform::WaitReadableOrWritable(connection, !session.owed.empty(),
+                                                             kIdleTimeout, &readable);
     if (ready == 0) return "idle";
     if (ready < 0) continue;
-    if (watched.revents & (POLLIN | POLLHUP | POLLERR)) {
-      const long received = talu::platform::Receive(fd, chunk.data(), chunk.size());
+    if (readable) {
+      const long received = talu::platform::Receive(connection, chunk.data(), chunk.size());
       if (received == 0) return "closed-by-client";
       if (received < 0 && !talu::platform::IsTimeoutError(talu::platform::LastSocketError())) {
         return "receive-error";
@@ -116,7 +113,7 @@ std::string Serve(int fd, unsigned long answerBytes, Session& session) {
         QueueAnswers(session, answerBytes);
       }
     }
-    if (!SendOwed(fd, session, filler)) return "send-error";
+    if (!SendOwed(connection, session, filler)) return "send-error";
   }
 }
 
@@ -132,11 +129,11 @@ int main(int argc, char** argv) {
   RecordLog record(options.Text("record", ""));
   if (!record.ok()) return 1;
   return talu::responders::RunTcpDaemon(
-      *address, static_cast<std::uint16_t>(*port), kMaxConnections,
-      [&](int fd, std::uint32_t peerAddress, std::uint16_t peerPort) {
+      {static_cast<std::uint16_t>(*port), *address}, kMaxConnections,
+      [&](Socket connection, const talu::platform::Ipv4Endpoint& peer) {
         Session session;
-        const std::string end = Serve(fd, *answerBytes, session);
-        record.Write("from=" + FormatEndpoint(peerAddress, peerPort) + " messages=" +
+        const std::string end = Serve(connection, *answerBytes, session);
+        record.Write("from=" + talu::platform::FormatEndpoint(peer) + " messages=" +
                      std::to_string(session.messages) + " owed=" + std::to_string(session.bytesOwed) +
                      " sent=" + std::to_string(session.bytesSent) + " end=" + end);
       });

@@ -4,17 +4,16 @@
 
 #include <cstdint>
 
-namespace talu::responders::hostile {
+#include "platform/socket.h"
 
-inline constexpr std::uint32_t kSsdpGroup = 0xEFFFFFFA;  // 239.255.255.250
-inline constexpr std::uint16_t kSsdpPort = 1900;
+namespace talu::responders::hostile {
 
 // UDP on 0.0.0.0:1900, shared with whatever gateway already listens there,
 // joined to the SSDP group on the interface that holds interfaceAddress.
-// -1 (and a message on stderr) on failure.
-int OpenSsdpListener(std::uint32_t interfaceAddress);
+// kInvalidSocket (and a message on stderr) on failure.
+platform::Socket OpenSsdpListener(std::uint32_t interfaceAddress);
 
-// UDP bound to address:port, -1 (and a message) on failure.
-int OpenBoundUdp(std::uint32_t address, std::uint16_t port);
+// UDP bound to address:port, kInvalidSocket (and a message) on failure.
+platform::Socket OpenBoundUdp(std::uint32_t address, std::uint16_t port);
 
 }  // namespace talu::responders::hostile

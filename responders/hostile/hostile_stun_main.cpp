@@ -17,7 +17,9 @@
 namespace {
 
 using talu::responders::DaemonOptions;
-using talu::responders::FormatEndpoint;
+using talu::platform::FormatEndpoint;
+using talu::platform::Ipv4Endpoint;
+using talu::platform::Socket;
 using talu::responders::RecordLog;
 
 constexpr const char* kUsage =
@@ -38,35 +40,33 @@ constexpr unsigned long kSlowestTrickleMs = 60000;
 constexpr std::uint8_t kNoTestId = 9;
 constexpr std::size_t kTrickleSize = 20;
 
-using Endpoint = std::pair<std::uint32_t, std::uint16_t>;
-
 class Trickle {
  public:
-  void Add(const Endpoint& sender) {
+  void Add(const Ipv4Endpoint& sender) {
     std::lock_guard<std::mutex> lock(mutex_);
     senders_.insert(sender);
   }
   // Runs until the process is killed.
-  [[noreturn]] void Run(int socket, std::chrono::milliseconds period) {
+  [[noreturn]] void Run(Socket socket, std::chrono::milliseconds period) {
     std::vector<std::uint8_t> datagram(kTrickleSize, 0);
     datagram[1] = 0x01;  // Binding Response
     datagram[4] = kNoTestId;
     for (;;) {
       std::this_thread::sleep_for(period);
-      std::set<Endpoint> senders;
+      std::set<Ipv4Endpoint> senders;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         senders = senders_;
       }
-      for (const auto& [address, port] : senders) {
-        talu::platform::SendTo(socket, datagram.data(), datagram.size(), address, port);
+      for (const Ipv4Endpoint& sender : senders) {
+        talu::platform::SendTo(socket, datagram.data(), datagram.size(), sender.address, sender.port);
       }
     }
   }
 
  private:
   std::mutex mutex_;
-  std::set<Endpoint> senders_;
+  std::set<Ipv4Endpoint> senders_;
 };
 
 }  // namespace
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   if (!address || !port || !trickleMs) return 2;
   RecordLog record(options.Text("record", ""));
   if (!record.ok()) return 1;
-  const int socket = hostile::OpenBoundUdp(*address, static_cast<std::uint16_t>(*port));
-  if (socket < 0) return 1;
+  const Socket socket = hostile::OpenBoundUdp(*address, static_cast<std::uint16_t>(*port));
+  if (socket == talu::platform::kInvalidSocket) return 1;
 
   // Static: the trickle thread outlives every scope of main.
   static Trickle trickle;
@@ -94,21 +94,21 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint8_t> request(kRequestBuffer);
   for (;;) {
-    std::uint32_t from = 0;
-    std::uint16_t fromPort = 0;
-    const long received = platform::ReceiveFrom(socket, request.data(), request.size(), &from, &fromPort);
+    Ipv4Endpoint from;
+    const long received =
+        platform::ReceiveFrom(socket, request.data(), request.size(), &from.address, &from.port);
     if (received < 0) continue;  // an ICMP error of an earlier answer, or a signal
-    if (trickling) trickle.Add({from, fromPort});
+    if (trickling) trickle.Add(from);
     const auto answers =
         hostile::BuildHostileStunAnswers({request.data(), static_cast<std::size_t>(received)});
     std::size_t sent = 0;
     for (const auto& answer : answers) {
-      if (platform::SendTo(socket, answer.bytes.data(), answer.bytes.size(), from, fromPort) ==
+      if (platform::SendTo(socket, answer.bytes.data(), answer.bytes.size(), from.address, from.port) ==
           static_cast<long>(answer.bytes.size())) {
         ++sent;
       }
     }
-    record.Write("from=" + FormatEndpoint(from, fromPort) + " size=" + std::to_string(received) +
+    record.Write("from=" + FormatEndpoint(from) + " size=" + std::to_string(received) +
                  " test=" + (received >= 5 ? std::to_string(request[4]) : "none") +
                  " answers=" + std::to_string(sent) + "/" + std::to_string(answers.size()));
   }

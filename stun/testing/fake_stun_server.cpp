@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace talu::stun::testing {
 
 namespace {
@@ -44,52 +46,33 @@ bool BindOnBothAddresses(Socket& first, Socket& second, std::uint16_t& port) {
   return false;
 }
 
-std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-}
-
-std::uint32_t ReadU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-         (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-}
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  PutU16(out, static_cast<std::uint16_t>(value >> 16));
-  PutU16(out, static_cast<std::uint16_t>(value));
-}
-
-void PutAddress(std::vector<std::uint8_t>& out, std::uint16_t type, const Ipv4Endpoint& endpoint) {
-  PutU16(out, type);
-  PutU16(out, 8);
+void PutAddress(std::vector<std::uint8_t>& out, std::uint16_t type, const platform::Ipv4Endpoint& endpoint) {
+  platform::AppendBe16(out, type);
+  platform::AppendBe16(out, 8);
   out.push_back(0);  // reserved
   out.push_back(1);  // IPv4
-  PutU16(out, endpoint.port);
-  PutU32(out, endpoint.address);
+  platform::AppendBe16(out, endpoint.port);
+  platform::AppendBe32(out, endpoint.address);
 }
 
 // The ChangeRequest of a request, where its attributes can be walked.
 std::optional<std::uint32_t> FindChangeRequest(const std::vector<std::uint8_t>& bytes) {
   std::size_t at = 20;
-  while (at + 4 <= bytes.size()) {
-    const std::uint16_t type = ReadU16(bytes, at);
-    const std::uint16_t length = ReadU16(bytes, at + 2);
-    if (at + 4 + length > bytes.size()) break;
-    if (type == 0x0003 && length == 4) return ReadU32(bytes, at + 4);
-    at += 4 + length;
+  for (;;) {
+    const auto type = platform::ReadBe16(bytes, at);
+    const auto length = platform::ReadBe16(bytes, at + 2);
+    if (!type || !length || at + 4 + *length > bytes.size()) break;
+    if (*type == 0x0003 && *length == 4) return platform::ReadBe32(bytes, at + 4);
+    at += 4 + *length;
   }
   return std::nullopt;
 }
 
-FakeStunRequest Describe(std::vector<std::uint8_t> bytes, const Ipv4Endpoint& from,
+FakeStunRequest Describe(std::vector<std::uint8_t> bytes, const platform::Ipv4Endpoint& from,
                          ServerSocket arrivedAt, std::chrono::microseconds kernelTime) {
   FakeStunRequest request;
   if (bytes.size() >= 20) {
-    request.messageType = ReadU16(bytes, 0);
+    request.messageType = platform::ReadBe16(bytes, 0).value_or(0);
     request.testNumber = bytes[4];
     request.changeRequest = FindChangeRequest(bytes);
   }
@@ -124,7 +107,7 @@ FakeStunServer::~FakeStunServer() {
   for (const Socket socket : m_sockets) platform::CloseSocket(socket);
 }
 
-Ipv4Endpoint FakeStunServer::Endpoint(ServerSocket which) const {
+platform::Ipv4Endpoint FakeStunServer::Endpoint(ServerSocket which) const {
   switch (which) {
     case ServerSocket::Primary: return {m_port, kPrimaryAddress};
     case ServerSocket::OtherPort: return {m_otherPort, kPrimaryAddress};
@@ -157,7 +140,7 @@ bool FakeStunServer::WaitForCount(std::size_t count, std::chrono::milliseconds b
 }
 
 void FakeStunServer::SendFrom(ServerSocket from, const std::vector<std::uint8_t>& bytes,
-                              const Ipv4Endpoint& to) const {
+                              const platform::Ipv4Endpoint& to) const {
   platform::SendTo(m_sockets[Index(from)], bytes.data(), bytes.size(), to.address, to.port);
 }
 
@@ -168,7 +151,7 @@ void FakeStunServer::ServeLoop() {
     if (platform::WaitReadableAny(m_sockets, ready, 4, kStopPoll) <= 0) continue;
     for (std::size_t i = 0; i < 4; ++i) {
       if (!ready[i]) continue;
-      Ipv4Endpoint from;
+      platform::Ipv4Endpoint from;
       std::chrono::nanoseconds arrival{0};
       const long received = platform::ReceiveFromStamped(m_sockets[i], buffer.data(), buffer.size(),
                                                          &from.address, &from.port, &arrival);
@@ -209,22 +192,20 @@ ServerSocket SocketAskedFor(const FakeStunRequest& request) {
 std::vector<std::uint8_t> BindingResponse(const FakeStunRequest& request,
                                           const BindingResponseFields& fields) {
   std::vector<std::uint8_t> out;
-  PutU16(out, kBindingResponse);
-  PutU16(out, 0);
+  platform::AppendBe16(out, kBindingResponse);
+  platform::AppendBe16(out, 0);
   for (std::size_t i = 0; i < 16; ++i) {
     out.push_back(i + 4 < request.bytes.size() ? request.bytes[i + 4] : 0);
   }
   if (fields.mapped) PutAddress(out, 0x0001, *fields.mapped);
   if (fields.source) PutAddress(out, 0x0004, *fields.source);
   if (fields.changed) PutAddress(out, 0x0005, *fields.changed);
-  const std::size_t length = out.size() - 20;
-  out[2] = static_cast<std::uint8_t>(length >> 8);
-  out[3] = static_cast<std::uint8_t>(length);
+  platform::WriteBe16(out, 2, static_cast<std::uint16_t>(out.size() - 20));
   return out;
 }
 
 FakeStunAnswer AnswerMapping(const FakeStunRequest& request, const FakeStunServer& server,
-                             const Ipv4Endpoint& mapped) {
+                             const platform::Ipv4Endpoint& mapped) {
   const ServerSocket from = SocketAskedFor(request);
   return {from,
           BindingResponse(request, {mapped, server.Endpoint(from),

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/socket.h"
-#include "stun/endpoint.h"
+#include "platform/ipv4_endpoint.h"
 
 namespace talu::stun::testing {
 
@@ -30,7 +30,7 @@ struct FakeStunRequest {
   std::uint16_t messageType = 0;
   std::uint8_t testNumber = 0;  // byte 0 of the transaction id
   std::optional<std::uint32_t> changeRequest;
-  Ipv4Endpoint from;
+  platform::Ipv4Endpoint from;
   ServerSocket arrivedAt = ServerSocket::Primary;
   std::chrono::microseconds kernelTime{0};  // when the kernel queued it
 };
@@ -38,7 +38,7 @@ struct FakeStunRequest {
 struct FakeStunAnswer {
   ServerSocket from = ServerSocket::Primary;
   std::vector<std::uint8_t> bytes;
-  std::optional<Ipv4Endpoint> to;  // none: back to the request's sender
+  std::optional<platform::Ipv4Endpoint> to;  // none: back to the request's sender
 };
 
 class FakeStunServer;
@@ -61,8 +61,8 @@ class FakeStunServer {
   FakeStunServer& operator=(const FakeStunServer&) = delete;
 
   bool ok() const { return m_ok; }
-  Ipv4Endpoint Endpoint(ServerSocket which) const;
-  Ipv4Endpoint Primary() const { return Endpoint(ServerSocket::Primary); }
+  platform::Ipv4Endpoint Endpoint(ServerSocket which) const;
+  platform::Ipv4Endpoint Primary() const { return Endpoint(ServerSocket::Primary); }
 
   void SetScript(FakeStunScript script);
   std::vector<FakeStunRequest> Requests() const;
@@ -71,7 +71,7 @@ class FakeStunServer {
   bool WaitForCount(std::size_t count, std::chrono::milliseconds bound = kGenerousWait) const;
   // Sends bytes from one of the server's sockets, outside any script.
   void SendFrom(ServerSocket from, const std::vector<std::uint8_t>& bytes,
-                const Ipv4Endpoint& to) const;
+                const platform::Ipv4Endpoint& to) const;
 
  private:
   void ServeLoop();
@@ -97,9 +97,9 @@ class FakeStunServer {
 ServerSocket SocketAskedFor(const FakeStunRequest& request);
 
 struct BindingResponseFields {
-  std::optional<Ipv4Endpoint> mapped;
-  std::optional<Ipv4Endpoint> source;
-  std::optional<Ipv4Endpoint> changed;
+  std::optional<platform::Ipv4Endpoint> mapped;
+  std::optional<platform::Ipv4Endpoint> source;
+  std::optional<platform::Ipv4Endpoint> changed;
 };
 // A Binding Response (0x0101) with the request's transaction id and the
 // given address attributes, in the order classic servers write them.
@@ -112,7 +112,7 @@ std::vector<std::uint8_t> BindingResponse(const FakeStunRequest& request,
 FakeStunAnswer StandardAnswer(const FakeStunRequest& request, const FakeStunServer& server);
 // The same with another mapped address, as a translator in between makes it.
 FakeStunAnswer AnswerMapping(const FakeStunRequest& request, const FakeStunServer& server,
-                             const Ipv4Endpoint& mapped);
+                             const platform::Ipv4Endpoint& mapped);
 
 // A port p with p and p + 1 both free on every interface at the moment of asking.
 std::uint16_t FindFreePortPair();

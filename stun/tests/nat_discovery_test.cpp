@@ -69,7 +69,7 @@ FakeStunScript Script(Path path) {
     std::vector<FakeStunAnswer> answers;
     if (AsksForOtherIp(request) && !path.answerTestII) return answers;
     if (AsksForOtherPortOnly(request) && !path.answerTestIII) return answers;
-    Ipv4Endpoint mapped = request.from;
+    platform::Ipv4Endpoint mapped = request.from;
     if (path.translated) mapped.address = kPublicAddress;
     if (path.symmetric && request.arrivedAt == ServerSocket::OtherIp) {
       mapped.port = static_cast<std::uint16_t>(mapped.port + kSymmetricPortShift);
@@ -88,7 +88,7 @@ FakeStunScript Silent() {
 
 struct RunResult {
   NatOutcome outcome;
-  Ipv4Endpoint local;
+  platform::Ipv4Endpoint local;
   bool preservesPort;
   bool hairpins;
   std::uint16_t p;
@@ -170,7 +170,7 @@ TEST(RunNatTests, EveryOutcomeFromThePathItFinds) {
     EXPECT_EQ(run.preservesPort, c.preservesPort);
     EXPECT_EQ(LastLines(run.info, 6), c.flags);
     EXPECT_TRUE(run.errors.empty()) << run.errors.front();
-    const Ipv4Endpoint expectedMapped{run.p, c.path.translated ? kPublicAddress : kClientInterface};
+    const platform::Ipv4Endpoint expectedMapped{run.p, c.path.translated ? kPublicAddress : kClientInterface};
     EXPECT_EQ(run.local, expectedMapped);
     // Test I(2) goes to the changed address with the server's own port.
     for (const FakeStunRequest& request : server.Requests()) {
@@ -190,7 +190,7 @@ TEST(RunNatTests, OpenPathHairpinsAndKeepsItsScheduleAfterTheAnswers) {
   EXPECT_EQ(run.outcome, NatOutcome::OpenInternet);
   EXPECT_TRUE(run.hairpins);  // the hairpin request came straight back to socket A
   EXPECT_TRUE(run.preservesPort);
-  EXPECT_EQ(run.local, (Ipv4Endpoint{run.p, 0x7F000001}));
+  EXPECT_EQ(run.local, (platform::Ipv4Endpoint{run.p, 0x7F000001}));
   EXPECT_GE(run.elapsed, kShortestRun);
   EXPECT_LT(run.elapsed, kRunBound);
   // Each test answered once: one request each.
@@ -365,7 +365,7 @@ TEST(RunNatTests, AnswersThatDoNotDecodeStillCountByTheirFirstIdByte) {
     std::vector<std::uint8_t> junk(24, 0x55);
     junk[2] = junk[3] = 0;
     junk[4] = tests::kTestII;
-    const Ipv4Endpoint socketA{static_cast<std::uint16_t>(request.from.port - 1),
+    const platform::Ipv4Endpoint socketA{static_cast<std::uint16_t>(request.from.port - 1),
                                request.from.address};
     return std::vector<FakeStunAnswer>{{ServerSocket::Primary, junk, socketA}};
   };
@@ -388,7 +388,7 @@ TEST(RunNatTests, MappedAddressThatDidNotDecodeLeavesNoMappedEndpoint) {
   ASSERT_TRUE(server.ok());
   const RunResult run = RunAgainst(server, kClientInterface, BindsLocally);
   EXPECT_EQ(run.outcome, NatOutcome::OpenInternet);  // address 0 binds locally
-  EXPECT_EQ(run.local, (Ipv4Endpoint{0, 0}));
+  EXPECT_EQ(run.local, (platform::Ipv4Endpoint{0, 0}));
   EXPECT_FALSE(run.preservesPort);
   EXPECT_EQ(server.CountOf(tests::kHairpin), 0u);
   EXPECT_EQ(server.CountOf(tests::kTestI2), 0u);  // ChangedAddress came after the failure
@@ -425,7 +425,7 @@ TEST(RunNatTests, ArrivingDatagramsHoldTheScheduleOpen) {
       lastJunk = Clock::now();
     }
   });
-  Ipv4Endpoint local;
+  platform::Ipv4Endpoint local;
   ScopedLogCapture capture;
   const NatOutcome outcome = RunNatTests(server.Primary(), &local, nullptr, nullptr, p);
   const Clock::time_point end = Clock::now();
@@ -452,7 +452,7 @@ TEST(RunNatTests, EndlessDatagramsEndAtTheRunDeadline) {
       server.SendFrom(ServerSocket::OtherIpAndPort, junk, {p, 0x7F000001});
     }
   });
-  Ipv4Endpoint local;
+  platform::Ipv4Endpoint local;
   ScopedLogCapture capture;
   const Clock::time_point start = Clock::now();
   const NatOutcome outcome = RunNatTests(server.Primary(), &local, nullptr, nullptr, p);

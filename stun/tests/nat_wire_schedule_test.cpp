@@ -39,7 +39,7 @@ std::chrono::microseconds WallClockNow() {
 // goes to the other address at the server's port, and the hairpin test to
 // that fourth socket, so the fake sees every kind of request.
 FakeStunAnswer TestIAnswer(const FakeStunRequest& request, const FakeStunServer& server) {
-  const Ipv4Endpoint fourth = server.Endpoint(ServerSocket::OtherIpAndPort);
+  const platform::Ipv4Endpoint fourth = server.Endpoint(ServerSocket::OtherIpAndPort);
   return {ServerSocket::Primary,
           BindingResponse(request, {fourth, server.Primary(), fourth}), std::nullopt};
 }
@@ -65,7 +65,7 @@ TEST(NatRequestBytes, EveryTestsRequestFromItsSocketToItsDestination) {
   });
   ASSERT_TRUE(server.ok());
   const std::uint16_t p = testing::FindFreePortPair();
-  Ipv4Endpoint local{0, kClientInterface};
+  platform::Ipv4Endpoint local{0, kClientInterface};
   ScopedLogCapture capture;
   RunNatTests(server.Primary(), &local, nullptr, nullptr, p, BindsLocally);
 
@@ -90,7 +90,7 @@ TEST(NatRequestBytes, EveryTestsRequestFromItsSocketToItsDestination) {
     ++seen[request.testNumber];
     EXPECT_EQ(request.bytes, KnownRequest(request.testNumber, expected->second.changeFlags, request.bytes));
     EXPECT_EQ(request.arrivedAt, expected->second.arrivesAt);
-    EXPECT_EQ(request.from, (Ipv4Endpoint{expected->second.fromPort, kClientInterface}));
+    EXPECT_EQ(request.from, (platform::Ipv4Endpoint{expected->second.fromPort, kClientInterface}));
     // Each id word is two draws of 0..32767 below each other, low byte first.
     for (std::size_t idByte = 1; idByte < 16; idByte += 2) {
       EXPECT_EQ(request.bytes[4 + idByte] & 0x80, 0) << "id byte " << idByte;
@@ -138,7 +138,7 @@ TEST(NatRunSchedule, PollFirstThenWaitsAndAFreshCountAtTestIsFirstAnswer) {
     });
     ASSERT_TRUE(server.ok());
     const std::uint16_t p = testing::FindFreePortPair();
-    Ipv4Endpoint local{0, kClientInterface};
+    platform::Ipv4Endpoint local{0, kClientInterface};
     ScopedLogCapture capture;
     const std::chrono::microseconds start = WallClockNow();
     RunNatTests(server.Primary(), &local, nullptr, nullptr, p, BindsLocally);

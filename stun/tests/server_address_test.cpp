@@ -63,7 +63,7 @@ TEST(ResolveStunServer, PortsNamesAndAddresses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
     FakeLookup lookup;
-    Ipv4Endpoint endpoint{7, kUntouched};
+    platform::Ipv4Endpoint endpoint{7, kUntouched};
     testing::ScopedLogCapture capture;
     EXPECT_EQ(ResolveStunServer(c.text, endpoint, lookup.Resolver()), c.ok);
     EXPECT_EQ(endpoint.address, c.address);
@@ -75,7 +75,7 @@ TEST(ResolveStunServer, PortsNamesAndAddresses) {
 
 // The platform's own lookup, with a name the hosts file answers.
 TEST(ResolveStunServer, RealLookupOfLocalhost) {
-  Ipv4Endpoint endpoint;
+  platform::Ipv4Endpoint endpoint;
   ASSERT_TRUE(ResolveStunServer("localhost:4000", endpoint));
   EXPECT_EQ(endpoint.address, 0x7F000001u);
   EXPECT_EQ(endpoint.port, 4000);
