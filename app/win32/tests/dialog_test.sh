@@ -193,6 +193,9 @@ Button\t1\t确定' "$about"
     # 32 is no longer the About entry's command.
     driver syscommand --id 32
     driver about --timeout-ms 1000 >/dev/null && fail "system command 32 opened the About box"
+    # Closing the program while the About box is open ends both loops.
+    driver syscommand --id 16
+    driver about --timeout-ms 5000 >/dev/null || fail "no About box"
     driver close
     wait_program_end $start_bound_ms
     ;;
