@@ -13,7 +13,9 @@ twin=$build/TaluNetworkCheckFakes.exe
 driver() { wine "$build/dialog_driver.exe" "$@"; }
 work=$(mktemp -d)
 program_pid=
+server_pid=
 cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   # A program left running would hold the single-instance event for the next
   # case: every Wine process of the prefix goes (the next one starts the
   # server again, in the same namespace).
@@ -246,7 +248,6 @@ while True:
     driver close
     # Far below the request's own time-outs (10 s to connect, 15 s in all).
     wait_program_end $exit_during_request_bound_ms
-    kill "$server_pid" 2>/dev/null || true
     expect_equal "exit status" 0 "$program_status"
     # No check was started.
     expect_equal "trace" exit "$(trace_lines "$work/trace")"
