@@ -13,15 +13,20 @@ twin=$build/TaluNetworkCheckFakes.exe
 driver() { wine "$build/dialog_driver.exe" "$@"; }
 work=$(mktemp -d)
 program_pid=
+first_pid=
 server_pid=
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   # A program left running would hold the single-instance event for the next
   # case: every Wine process of the prefix goes (the next one starts the
   # server again, in the same namespace).
-  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-    wineserver -k 2>/dev/null || true
-  fi
+  local pid
+  for pid in $program_pid $first_pid; do
+    if kill -0 "$pid" 2>/dev/null; then
+      wineserver -k 2>/dev/null || true
+      break
+    fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
