@@ -134,7 +134,7 @@ case "$case_name" in
   rows-offline)
     start_program "$twin" --scenario=offline
     expect_equal "rows" $'检查网络...\t连接Internet失败' \
-      "$(driver rows --wait-rows 1 --timeout-ms $start_bound_ms | grep 失败 || true)"
+      "$(driver rows --wait-ended 1 --timeout-ms $start_bound_ms)"
     # The run has ended; re-check stays disabled: only exit remains.
     driver wait-button --id 1 --state enabled --timeout-ms 1000 && fail "re-check enabled after a failed Internet check"
     expect_equal "rows after the run" $'检查网络...\t连接Internet失败' "$(driver rows)"
@@ -261,8 +261,7 @@ while True:
     # With only loopback, the system reports no link: row 0 fails and the
     # run ends there.
     start_program "$build/TaluNetworkCheck.exe"
-    driver rows --wait-rows 1 --timeout-ms $start_bound_ms >/dev/null
-    driver wait-window --timeout-ms $start_bound_ms
+    driver rows --wait-ended 1 --timeout-ms $start_bound_ms >/dev/null || fail "the run did not end"
     sleep 1
     expect_equal "rows" $'检查网络...\t连接Internet失败' "$(driver rows)"
     expect_equal "re-check" disabled "$(driver button --id 1)"
