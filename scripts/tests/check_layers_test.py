@@ -18,6 +18,11 @@ CASES = [
     ("app/tests/terminal_test.cpp", "#  include <unistd.h>", True),     # test code too
     ("upnp/upnp.cpp", "#include <windows.h>", True),
     ("stun/stun_codec.cpp", "#include <curl/curl.h>", True),            # only platform/ wraps libcurl
+    ("app/main_dialog.cpp", "#include <commctrl.h>", True),
+    ("app/win32/application.cpp", "#include <winsock2.h>", True),       # sockets: platform/ only
+    ("app/win32/testing/dialog_driver.cpp", "#include <io.h>", True),
+    ("app/win32/main_dialog.cpp", "#include <commctrl.h>", False),      # the native dialog's own
+    ("app/win32/about_dialog.h", "#include <windows.h>", False),
     ("platform/posix/socket.cpp", "#include <sys/socket.h>", False),
     ("platform/win32/socket.cpp", "#include <winsock2.h>", False),
     ("peerprobe/tcp_probe.cpp", '#include "schedprobe/udp_probe.h"', False),

@@ -35,9 +35,6 @@
 //                                and prints "class<TAB>id<TAB>text" per control
 //                                (its title first, class #32770; "(icon)" for an icon)
 //   about-close                  clicks the About box's OK button
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -76,10 +73,13 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
+// Straight to the handle: the exact bytes, with no CR that the C runtime's
+// text mode would put before each LF.
 void PrintLine(const std::wstring& line) {
   const std::string bytes = Utf8(line) + "\n";
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+            nullptr);
 }
 
 std::wstring Option(const Options& options, const wchar_t* name, const wchar_t* fallback) {
@@ -355,8 +355,6 @@ int Run(const std::wstring& command, const Options& options) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  // Exact bytes: no CR before each LF.
-  _setmode(_fileno(stdout), _O_BINARY);
   if (argc < 2) return Usage();
   Options options;
   for (int i = 2; i < argc; ++i) {
