@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/windows_headers.h"
+#include <windows.h>
 
 #include <commctrl.h>
 
