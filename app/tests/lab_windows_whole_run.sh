@@ -73,7 +73,7 @@ switch_mode
 "$LAB_DIR/wine" run "$exe" >"$work/windows.out" 2>"$work/windows.err" &
 program_pid=$!
 read_rows() {
-  "$LAB_DIR/wine" run "$driver" rows --title "$kTitle" --wait-enabled 1 --timeout-ms "$kRunBoundMs" \
+  "$LAB_DIR/wine" run "$driver" rows --title "$kTitle" --wait-enabled 1 --wait-rows 9 --timeout-ms "$kRunBoundMs" \
     >"$work/windows" 2>"$work/driver.err"
   echo "status $?"
 }
