@@ -5,7 +5,7 @@
 #     situation;
 #   - the Windows program's nine rows, read from its list view once the
 #     re-check button is enabled again (the run's end), equal to it byte for
-#     byte;
+#     byte, but for the one row that Wine cannot give as Windows does (below);
 #   - the Windows program ends with status 0 when its window is closed;
 #   - afterwards the gateway lists none of the host's mappings and the
 #     router holds no rule for the host.
@@ -17,12 +17,25 @@
 # them the test is skipped, unless TALU_WINE_LAB_REQUIRED=1 (scripts/test's
 # Windows stage, which has just built them). Needs the lab/wine fixture.
 #
-# What Wine 8 cannot show here: a UDP receive after a send to a closed port
-# times out under Wine (WSAETIMEDOUT) where Windows reports WSAECONNRESET.
-# None of these six situations sends to a closed UDP port (the silent
-# scheduler reads and drops, blocked UDP is dropped at the router without an
-# ICMP answer), so the rows do not depend on it; the unit tests cover both
-# answers.
+# Where Wine 8 cannot give Windows' answer:
+#   - Row 2 behind a NAT. The NAT detection tells "behind a NAT" by trying to
+#     bind a UDP socket to its mapped address (the router's WAN address):
+#     Windows, like Linux, refuses that with WSAEADDRNOTAVAIL, since no
+#     interface of the host has it. Wine binds every UDP socket that names an
+#     address to 0.0.0.0 in its server (measured: `ss` on the LAN host shows
+#     the socket on 0.0.0.0 while getsockname reports the address asked for),
+#     so the bind succeeds, the host counts as not behind a NAT, and an
+#     unanswered test II classifies as a symmetric firewall (5) where Windows
+#     shows the port-restricted cone (3) or symmetric NAT (4). The test
+#     expects exactly that: the Windows program's six test flags on standard
+#     error equal the Linux program's but for "is nat", and row 2 the Linux
+#     program's code moved as that one flag moves it; every other row byte
+#     for byte.
+#   - A UDP receive after a send to a closed port times out under Wine
+#     (WSAETIMEDOUT) where Windows reports WSAECONNRESET. None of these six
+#     situations sends to a closed UDP port (the silent scheduler reads and
+#     drops, blocked UDP is dropped at the router without an ICMP answer), so
+#     no row depends on it; the unit tests cover both answers.
 source "$(dirname "${BASH_SOURCE[0]}")/../../lab/tests/common.sh"
 source "$LAB_DIR/wine.sh"
 mode=${1:?usage: lab_windows_whole_run.sh MODE LINUX_PROGRAM WINDOWS_BUILD_DIR}
@@ -73,32 +86,58 @@ switch_mode
 "$LAB_DIR/wine" run "$exe" >"$work/windows.out" 2>"$work/windows.err" &
 program_pid=$!
 read_rows() {
-  "$LAB_DIR/wine" run "$driver" rows --title "$kTitle" --wait-enabled 1 --wait-rows 9 --timeout-ms "$kRunBoundMs" \
-    >"$work/windows" 2>"$work/driver.err"
+  "$LAB_DIR/wine" run "$driver" rows --title "$kTitle" --wait-enabled 1 --wait-rows 9 \
+    --timeout-ms "$kRunBoundMs" >"$work/windows" 2>"$work/driver.err"
   echo "status $?"
 }
 check "the driver reads the rows once re-check is enabled again" '^status 0$' read_rows
-compare_tables() {
-  if cmp -s "$work/linux" "$work/windows"; then
-    echo same
-  else
-    echo "Linux program:"; cat -A "$work/linux"
-    echo "Windows program:"; cat -A "$work/windows"
-  fi
-}
-check "the Windows program's nine rows equal the Linux program's table byte for byte" '^same$' \
-  compare_tables
 
-close_program() {
-  "$LAB_DIR/wine" run "$driver" close --title "$kTitle" >/dev/null 2>&1
-  local waited=0
-  while lab_alive "$program_pid" && ((waited < kExitBound)); do sleep 1; waited=$((waited + 1)); done
-  if lab_alive "$program_pid"; then echo "still running"; return; fi
-  wait "$program_pid"
-  echo "status $?"
-  program_pid=
+# The NAT detection's six test flags (test I, II, III, I(2), "is nat",
+# "mapped IP same"), one block per server asked.
+nat_flags() { grep -E '^(test I|test II|test III|test I\(2\)|is nat |mapped IP same) += [01]$' "$1"; }
+# As Wine's bind makes them: never behind a NAT.
+nat_flags_under_wine() { nat_flags "$1" | sed 's/^is nat  = 1$/is nat  = 0/'; }
+compare() {
+  if cmp -s "$1" "$2"; then echo same; else diff -u "$1" "$2"; fi
 }
-check "closed, the Windows program ends with status 0" '^status 0$' close_program
+nat_flags_under_wine "$work/linux.err" >"$work/linux.flags"
+# Windows' C runtime writes standard error in text mode: CR LF line ends.
+tr -d '\r' <"$work/windows.err" | nat_flags /dev/stdin >"$work/windows.flags"
+check "the Windows program's NAT detection wrote its six test flags" '^[1-9][0-9]*$' \
+  awk 'END { print NR % 6 ? "partial" : NR }' "$work/windows.flags"
+check "the Windows program's NAT test flags equal the Linux program's but for \"is nat\"" '^same$' \
+  compare "$work/linux.flags" "$work/windows.flags"
+# Row 2 as the outcome table gives it when the host counts as not behind a
+# NAT: full cone becomes open Internet, the other NAT types (test II
+# unanswered) a symmetric firewall.
+expected_under_wine() {
+  awk -F'\t' -v OFS='\t' '
+    NR == 3 { n = substr($2, length($2)); if (n == 1) n = 0; else if (n >= 2 && n <= 4) n = 5
+              $2 = substr($2, 1, length($2) - 1) n }
+    { print }' "$work/linux"
+}
+expected_under_wine >"$work/expected"
+check "the Windows program's nine rows equal the Linux program's table byte for byte (row 2 as Wine's bind moves it)" \
+  '^same$' compare "$work/expected" "$work/windows"
+if ! cmp -s "$work/linux" "$work/expected"; then
+  echo "note row 2: the Linux program shows \"$(sed -n 3p "$work/linux" | cut -f2)\"," \
+    "Windows would show the same; under Wine \"$(sed -n 3p "$work/expected" | cut -f2)\""
+fi
+
+# Closed through its title bar's close message, it ends with status 0.
+"$LAB_DIR/wine" run "$driver" close --title "$kTitle" >/dev/null 2>&1
+for ((waited = 0; waited < kExitBound; waited++)); do
+  lab_alive "$program_pid" || break
+  sleep 1
+done
+if lab_alive "$program_pid"; then
+  echo "still running" >"$work/exit"
+else
+  wait "$program_pid"
+  echo "status $?" >"$work/exit"
+  program_pid=
+fi
+check "closed, the Windows program ends with status 0" '^status 0$' cat "$work/exit"
 
 # 3. Nothing of either run is left on the gateway. With no gateway in this
 # situation, the router's rules are all there is to look at.
