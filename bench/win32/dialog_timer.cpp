@@ -6,9 +6,10 @@
 //
 //   dialog_timer PROGRAM.exe
 //
-// Prints, one per line: "first_row_ms X", "run_ms X" (both from just before
-// the program was started), then "private_bytes N" (the system's count of the
-// process's private memory) and, after the window was closed, "exit_code N".
+// Prints, one per line: "window_ms X" (the dialog exists), "first_row_ms X",
+// "run_ms X" (all from just before the program was started), then "ended"
+// and, after the window was closed, "exit_code N". Each line is flushed at
+// once, so that the caller can look at the process at that moment.
 // Exit status 0 when every step came through, 1 otherwise (with a line on
 // standard error saying which step failed).
 //
@@ -16,7 +17,6 @@
 // lines reach whoever started the helper.
 #include <windows.h>
 #include <commctrl.h>
-#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -90,6 +90,11 @@ LRESULT RowCount(HWND dialog) {
   return static_cast<LRESULT>(count);
 }
 
+void Report(const char* name, double value) {
+  std::printf("%s %.1f\n", name, value);
+  std::fflush(stdout);
+}
+
 bool Fail(const char* step) {
   std::fprintf(stderr, "dialog_timer: %s\n", step);
   return false;
@@ -124,21 +129,18 @@ bool TimeOneRun(const std::wstring& program) {
   const bool timed =
       WaitFor(clock, kFirstRowPollMs, kWindowBoundMs, [&] {
         dialog = FindDialog(process.dwProcessId);
-        return dialog != nullptr && RowCount(dialog) >= 1;
+        return dialog != nullptr;
       }) &&
-      (std::printf("first_row_ms %.1f\n", clock.ElapsedMs()), true) &&
+      (Report("window_ms", clock.ElapsedMs()), true) &&
+      WaitFor(clock, kFirstRowPollMs, kWindowBoundMs, [&] { return RowCount(dialog) >= 1; }) &&
+      (Report("first_row_ms", clock.ElapsedMs()), true) &&
       WaitFor(clock, kRunEndPollMs, kRunBoundMs, [&] {
         return IsWindowEnabled(GetDlgItem(dialog, kRecheckButtonId)) != FALSE &&
                RowCount(dialog) == kRowCount;
       });
   if (timed) {
-    std::printf("run_ms %.1f\n", clock.ElapsedMs());
-    PROCESS_MEMORY_COUNTERS_EX memory{};
-    memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(process.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                             sizeof memory)) {
-      std::printf("private_bytes %lu\n", static_cast<unsigned long>(memory.PrivateUsage));
-    }
+    Report("run_ms", clock.ElapsedMs());
+    std::printf("ended\n");
     std::fflush(stdout);
     // The caller reads what it needs from outside, then answers.
     char line[16];
