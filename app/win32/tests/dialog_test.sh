@@ -30,6 +30,9 @@ fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 start_bound_ms=20000
 # Exit while workers run: the window must be hidden at once.
 hidden_bound_ms=1500
+# Exit during the Internet check: ends at once, not after the page
+# request's time-outs.
+exit_during_request_bound_ms=4000
 # The fake workers' time, long enough that every exit route meets them running.
 worker_ms=3000
 
@@ -201,6 +204,35 @@ Button\t1\t确定' "$about"
     expect_equal "rows of a later copy" "$lan_rows" "$(driver rows --wait-enabled 1 --timeout-ms $start_bound_ms)"
     driver close
     wait_program_end $start_bound_ms
+    ;;
+  exit-internet-check)
+    # A page server on loopback that takes the connection and never answers:
+    # the Internet check's request hangs until exit breaks it off.
+    python3 -c '
+import socket, sys, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(4)
+print(server.getsockname()[1], flush=True)
+held = []
+while True:
+    held.append(server.accept()[0])
+' > "$work/port" &
+    server_pid=$!
+    for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+    start_program "$twin" --scenario=lan "--reachability-url=http://127.0.0.1:$(cat "$work/port")/" \
+      "--trace=$(winepath -w "$work/trace")"
+    expect_equal "rows while the page request hangs" $'检查网络...\t' \
+      "$(driver rows --wait-rows 1 --timeout-ms $start_bound_ms)"
+    sleep 1
+    expect_equal "rows a second later" $'检查网络...\t' "$(driver rows)"
+    driver close
+    # Far below the request's own time-outs (10 s to connect, 15 s in all).
+    wait_program_end $exit_during_request_bound_ms
+    kill "$server_pid" 2>/dev/null || true
+    expect_equal "exit status" 0 "$program_status"
+    # No check was started.
+    expect_equal "trace" exit "$(trace_lines "$work/trace")"
     ;;
   real-loopback)
     # With only loopback, the system reports no link: row 0 fails and the
