@@ -33,6 +33,7 @@ readonly WINE_LAB_FIRST_DISPLAY=90
 readonly WINE_LAB_LAST_DISPLAY=199
 # Waits, in tenths of a second: a loaded machine is slow, not broken.
 readonly WINE_LAB_X_START_TENTHS=100
+readonly WINE_LAB_X_ATTEMPTS=3
 readonly WINE_LAB_SERVER_END_S=10
 
 wine_lab_locale_dir() { echo "$(wine_lab_prefix)/talu-locale"; }
@@ -119,11 +120,31 @@ wine_lab_free_display() {
   return 1
 }
 
+# Starts Xvfb on the LAN host on a free display; prints the display's number.
+# Another X server may take the number between the look and the start (the
+# lock file decides): then the next free one is tried.
+wine_lab_start_x() {
+  local display attempt tries
+  for ((attempt = 0; attempt < WINE_LAB_X_ATTEMPTS; attempt++)); do
+    display=$(wine_lab_free_display) || return 1
+    lab_start "$NS_LAN" xvfb Xvfb ":$display" -screen 0 "$WINE_LAB_SCREEN" -nolisten tcp
+    for ((tries = 0; tries < WINE_LAB_X_START_TENTHS; tries++)); do
+      [[ -e /tmp/.X11-unix/X$display ]] && lab_running xvfb && { echo "$display"; return 0; }
+      lab_running xvfb || break
+      sleep 0.1
+    done
+    echo "lab: Xvfb :$display did not start:" >&2
+    cat "$LAB_STATE/xvfb.log" >&2
+    lab_stop xvfb
+  done
+  return 1
+}
+
 wine_lab_is_up() { [[ -f $LAB_STATE/wine.up ]] && lab_running xvfb; }
 
 # Starts the X server and the prefix's wineserver on the LAN host.
 wine_lab_up() {
-  local display tries
+  local display
   lab_is_up || { echo "lab: the lab is not up" >&2; return 1; }
   wine_lab_is_up && return 0
   command -v wine >/dev/null && command -v Xvfb >/dev/null ||
@@ -132,14 +153,7 @@ wine_lab_up() {
   # A server of this prefix running anywhere else would carry the programs'
   # traffic there.
   wine_lab_server_end || return 1
-  display=$(wine_lab_free_display) || return 1
-  lab_start "$NS_LAN" xvfb Xvfb ":$display" -screen 0 "$WINE_LAB_SCREEN" -nolisten tcp
-  for ((tries = 0; tries < WINE_LAB_X_START_TENTHS; tries++)); do
-    [[ -e /tmp/.X11-unix/X$display ]] && break
-    lab_running xvfb || { cat "$LAB_STATE/xvfb.log" >&2; return 1; }
-    sleep 0.1
-  done
-  ((tries < WINE_LAB_X_START_TENTHS)) || { echo "lab: Xvfb :$display did not start" >&2; return 1; }
+  display=$(wine_lab_start_x) || return 1
   echo ":$display" >"$LAB_STATE/wine.display"
   wine_lab_setup_prefix || return 1
   # The server lives on in the background: away from the caller's pipes,

@@ -70,6 +70,10 @@ trap cleanup EXIT
 # Each call also flushes the router's connection tracking: every run starts
 # from a router that has seen nothing.
 switch_mode() { "$LAB_DIR/mode" "$mode" >/dev/null || { echo "FAIL lab/mode $mode"; exit 1; }; }
+# Prints "same", or how the two files differ.
+compare() {
+  if cmp -s "$1" "$2"; then echo same; else diff -u "$1" "$2"; fi
+}
 switch_mode
 
 # 1. The Linux program's table, piped, without a display.
@@ -92,21 +96,6 @@ read_rows() {
 }
 check "the driver reads the rows once re-check is enabled again" '^status 0$' read_rows
 
-# The NAT detection's six test flags (test I, II, III, I(2), "is nat",
-# "mapped IP same"), one block per server asked.
-nat_flags() { grep -E '^(test I|test II|test III|test I\(2\)|is nat |mapped IP same) += [01]$' "$1"; }
-# As Wine's bind makes them: never behind a NAT.
-nat_flags_under_wine() { nat_flags "$1" | sed 's/^is nat  = 1$/is nat  = 0/'; }
-compare() {
-  if cmp -s "$1" "$2"; then echo same; else diff -u "$1" "$2"; fi
-}
-nat_flags_under_wine "$work/linux.err" >"$work/linux.flags"
-# Windows' C runtime writes standard error in text mode: CR LF line ends.
-tr -d '\r' <"$work/windows.err" | nat_flags /dev/stdin >"$work/windows.flags"
-check "the Windows program's NAT detection wrote its six test flags" '^[1-9][0-9]*$' \
-  awk 'END { print NR % 6 ? "partial" : NR }' "$work/windows.flags"
-check "the Windows program's NAT test flags equal the Linux program's but for \"is nat\"" '^same$' \
-  compare "$work/linux.flags" "$work/windows.flags"
 # Row 2 as the outcome table gives it when the host counts as not behind a
 # NAT: full cone becomes open Internet, the other NAT types (test II
 # unanswered) a symmetric firewall.
@@ -138,6 +127,20 @@ else
   program_pid=
 fi
 check "closed, the Windows program ends with status 0" '^status 0$' cat "$work/exit"
+
+# The NAT detection's six test flags (test I, II, III, I(2), "is nat",
+# "mapped IP same"), one block per server asked; the Windows program's
+# standard error is complete now that it has ended.
+nat_flags() { grep -E '^(test I|test II|test III|test I\(2\)|is nat |mapped IP same) += [01]$' "$1"; }
+# As Wine's bind makes them: never behind a NAT.
+nat_flags_under_wine() { nat_flags "$1" | sed 's/^is nat  = 1$/is nat  = 0/'; }
+nat_flags_under_wine "$work/linux.err" >"$work/linux.flags"
+# Windows' C runtime writes standard error in text mode: CR LF line ends.
+tr -d '\r' <"$work/windows.err" | nat_flags /dev/stdin >"$work/windows.flags"
+check "the Windows program's NAT detection wrote its six test flags" '^[1-9][0-9]*$' \
+  awk 'END { print NR % 6 ? "partial" : NR }' "$work/windows.flags"
+check "the Windows program's NAT test flags equal the Linux program's but for \"is nat\"" '^same$' \
+  compare "$work/linux.flags" "$work/windows.flags"
 
 # 3. Nothing of either run is left on the gateway. With no gateway in this
 # situation, the router's rules are all there is to look at.
