@@ -158,7 +158,8 @@ wine_lab_up() {
   wine_lab_setup_prefix || return 1
   # The server lives on in the background: away from the caller's pipes,
   # which a caller such as CTest would otherwise wait on for ever.
-  wine_lab_exec wineserver -p </dev/null >>"$LAB_STATE/wineserver.log" 2>&1 || return 1
+  wine_lab_exec wineserver -p </dev/null >>"$LAB_STATE/wineserver.log" 2>&1 ||
+    { echo "lab: the Wine server did not start:" >&2; cat "$LAB_STATE/wineserver.log" >&2; return 1; }
   # The prefix's service processes start with the first program and live as
   # long as the server; started here, away from any caller's pipes.
   wine_lab_exec wineboot </dev/null >/dev/null 2>&1 || true
