@@ -85,8 +85,14 @@ linux_run() {
 check "the Linux program's piped run ends with status 0" '^status 0$' linux_run
 check "and prints nine lines" '^9$' awk 'END { print NR }' "$work/linux"
 
-# 2. The Windows program in the same situation, afresh.
+# 2. The Windows program in the same situation, afresh. Whatever it sends
+# beyond the lab's servers (the STUN fallback address after a name that did
+# not resolve, say) is dropped and counted at the lab's edge.
+escaped_packets() {
+  in_ns "$NS_INET" nft list counter ip lab_sink escaped | grep -Eo 'packets [0-9]+' | grep -Eo '[0-9]+'
+}
 switch_mode
+escaped_before=$(escaped_packets)
 "$LAB_DIR/wine" run "$exe" >"$work/windows.out" 2>"$work/windows.err" &
 program_pid=$!
 read_rows() {
@@ -127,6 +133,7 @@ else
   program_pid=
 fi
 check "closed, the Windows program ends with status 0" '^status 0$' cat "$work/exit"
+check "nothing it sent went beyond the lab" "^$escaped_before\$" escaped_packets
 
 # The NAT detection's six test flags (test I, II, III, I(2), "is nat",
 # "mapped IP same"), one block per server asked; the Windows program's
