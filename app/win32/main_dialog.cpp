@@ -161,9 +161,7 @@ BOOL CTaluNetworkCheckDlg::OnInitDialog() {
 bool CTaluNetworkCheckDlg::OnSysCommand(WPARAM id) {
   if ((id & kSystemCommandMask) != IDM_ABOUTBOX) return false;
   CAboutDlg about(m_instance);
-  m_about = &about;
   about.DoModal(m_hWnd);
-  m_about = nullptr;
   return true;
 }
 
@@ -195,8 +193,8 @@ void CTaluNetworkCheckDlg::OnRecheck() {
 void CTaluNetworkCheckDlg::OnExit() {
   if (m_exited) return;
   m_exited = true;
-  // An open About box runs a modal loop of its own, which must end for ours to.
-  if (m_about) m_about->Close();
+  // An open About box needs nothing here: its modal loop ends on the quit
+  // message and leaves it for ours.
   ShowWindow(m_hWnd, SW_HIDE);
   RunExitSteps();
   PostQuitMessage(0);
