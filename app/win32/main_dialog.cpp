@@ -43,7 +43,10 @@ CTaluNetworkCheckDlg::CTaluNetworkCheckDlg(HINSTANCE instance, const CheckSuite&
       m_hIcon(LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))),
       // Table calls from the checks' threads are posted to the window and
       // waited for; the dispatcher drops them once exit has begun, so that a
-      // worker never waits on a window thread that waits for it.
+      // worker never waits on a window thread that waits for it. m_hWnd is
+      // set before the first run starts a thread and cleared only after exit
+      // has waited for all of them. A call whose post fails waits until exit
+      // lets it go.
       m_dispatcher(
           [this](std::function<void()> task) {
             auto* owned = new std::function<void()>(std::move(task));
