@@ -49,10 +49,9 @@ readonly kRunBound=180
 readonly kRunBoundMs=$((kRunBound * 1000))
 readonly kExitBound=60
 
-find_in_build() { find "$windows_build" -name "$1" -type f -print -quit 2>/dev/null; }
-exe=$(find_in_build TaluNetworkCheck.exe)
-driver=$(find_in_build dialog_driver.exe)
-if [[ -z $exe || -z $driver ]]; then
+exe=$windows_build/TaluNetworkCheck.exe
+driver=$windows_build/dialog_driver.exe
+if [[ ! -f $exe || ! -f $driver ]]; then
   echo "no TaluNetworkCheck.exe or dialog_driver.exe in $windows_build (build the i686 Windows build)"
   [[ ${TALU_WINE_LAB_REQUIRED:-} == 1 ]] && exit 1
   exit 77
