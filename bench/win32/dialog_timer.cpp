@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32/windows_headers.h"
+#include <windows.h>
 
 #include <commctrl.h>
 
