@@ -193,9 +193,13 @@ TEST(RunNatTests, OpenPathHairpinsAndKeepsItsScheduleAfterTheAnswers) {
   EXPECT_EQ(run.local, (platform::Ipv4Endpoint{run.p, 0x7F000001}));
   EXPECT_GE(run.elapsed, kShortestRun);
   EXPECT_LT(run.elapsed, kRunBound);
-  // Each test answered once: one request each.
+  // An answered test is not asked again. The run's first wait only polls,
+  // so where the fake's answers are not back by then (a loaded machine, or
+  // Wine routing each datagram through its server) a second pass goes out
+  // at once; after that every wait is a whole one, and nothing is resent.
   for (std::uint8_t test : {tests::kTestI, tests::kTestII, tests::kTestIII, tests::kTestI2}) {
-    EXPECT_EQ(server.CountOf(test), 1u) << int{test};
+    EXPECT_GE(server.CountOf(test), 1u) << int{test};
+    EXPECT_LE(server.CountOf(test), 2u) << int{test};
   }
   const std::string opened = "Opened port " + std::to_string(run.p) + " with fd ";
   EXPECT_TRUE(run.info.size() > 1 && run.info[0].starts_with(opened));
