@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "hostprobe/internet_check.h"
+#include "platform/socket.h"
 
 namespace talu::fakes {
 
@@ -61,6 +62,11 @@ int FakeWorker(CheckRunState* dialog) {
     WriteDiagnostic(plan);
   }
   WaitAsPlanned(plan);
+  // A real check still has its sockets open here: the program must not have
+  // shut the socket layer down yet.
+  const platform::Socket socket = platform::CreateSocket(platform::SocketType::Udp);
+  if (socket == platform::kInvalidSocket) Trace("no sockets " + std::to_string(Row));
+  platform::CloseSocket(socket);
   if (timerId != 0) dialog->ResultTable.StopTimer(timerId);
   dialog->ResultTable.SetResultText(Row, FinalText(Row));
   --plan.workersRunning;

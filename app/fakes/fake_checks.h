@@ -31,7 +31,8 @@ struct FakePlan {
 
   // When set, each worker appends "start <row>" and "end <row>" lines to
   // this file, so that a test outside the process sees what ran and in
-  // which order.
+  // which order; "no sockets <row>" before its end when it could not open a
+  // socket then (the socket layer was shut down under it).
   std::string traceFile;
 
   std::atomic<int> workersStarted{0};

@@ -14,7 +14,12 @@ driver() { wine "$build/dialog_driver.exe" "$@"; }
 work=$(mktemp -d)
 program_pid=
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  # A program left running would hold the single-instance event for the next
+  # case: every Wine process of the prefix goes (the next one starts the
+  # server again, in the same namespace).
+  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+    wineserver -k 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,11 +38,14 @@ hidden_bound_ms=1500
 # Exit during the Internet check: ends at once, not after the page
 # request's time-outs.
 exit_during_request_bound_ms=4000
+# A second copy ends without running anything.
+second_copy_bound_ms=10000
 # The fake workers' time, long enough that every exit route meets them running.
 worker_ms=3000
 
 start_program() {  # program arguments...
-  wine "$@" &
+  # Its output into a file: CTest waits for every holder of the test's pipes.
+  wine "$@" >>"$work/program.out" 2>&1 &
   program_pid=$!
 }
 
@@ -72,7 +80,8 @@ lan_rows=$'检查网络...\t连接Internet成功
 检测  BT  协议通讯...\t正常
 检测 Http 协议通讯...\t正常'
 
-# Every worker's end comes before the program's own end in the trace.
+# Every worker's end comes before the program's own end in the trace, and
+# the socket layer was still up when each ended.
 expect_workers_ended_before_exit() {  # trace
   local lines
   lines=$(trace_lines "$1")
@@ -80,6 +89,7 @@ expect_workers_ended_before_exit() {  # trace
   for row in 1 2 3 5 6 7 8; do
     printf '%s\n' "$lines" | grep -qx "end $row" || fail "row $row's worker had not ended when the program ended: $lines"
   done
+  ! printf '%s\n' "$lines" | grep -q "^no sockets" || fail "the socket layer went before the workers: $lines"
 }
 
 # Starts the twin with workers that take $worker_ms, waits until all nine rows
@@ -189,14 +199,18 @@ Button\t1\t确定' "$about"
   second-copy)
     start_program "$twin" --scenario=lan --worker-ms=$worker_ms
     first_pid=$program_pid
+    program_pid=
     driver wait-window --timeout-ms $start_bound_ms || fail "no window"
     second_started=$(date +%s%N)
-    wine "$twin" --scenario=lan "--trace=$(winepath -w "$work/second")"
-    second_ms=$(( ($(date +%s%N) - second_started) / 1000000 ))
-    echo "second copy ended after $second_ms ms"
+    start_program "$twin" --scenario=lan "--trace=$(winepath -w "$work/second")"
+    # At once: only the start of a Wine process, far from the first copy's run.
+    wait_program_end $second_copy_bound_ms
+    echo "second copy ended after $(( ($(date +%s%N) - second_started) / 1000000 )) ms"
+    expect_equal "second copy's exit status" 0 "$program_status"
     # It ran no check and opened no window: its trace holds only its end.
     expect_equal "second copy's trace" exit "$(trace_lines "$work/second")"
     kill -0 "$first_pid" || fail "the first copy ended"
+    program_pid=$first_pid
     driver close
     wait_program_end $start_bound_ms
     # A copy started after the first has ended runs normally.
