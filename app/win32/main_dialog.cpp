@@ -6,6 +6,7 @@
 
 #include "app/ui_texts.h"
 #include "app/win32/resource.h"
+#include "peerprobe/probe_packets.h"
 #include "platform/win32/text.h"
 
 namespace talu::win32app {
