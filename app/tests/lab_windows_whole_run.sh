@@ -10,12 +10,14 @@
 #   - afterwards the gateway lists none of the host's mappings and the
 #     router holds no rule for the host.
 #
-#   lab_windows_whole_run.sh MODE LINUX_PROGRAM WINDOWS_BUILD_DIR
+#   lab_windows_whole_run.sh MODE LINUX_PROGRAM WINDOWS_BUILD_DIR [WINDOWS_PROGRAM]
 #
 # MODE is a word of lab/mode. WINDOWS_BUILD_DIR is the i686 Windows build
 # with TaluNetworkCheck.exe and the test driver dialog_driver.exe. Without
 # them the test is skipped, unless TALU_WINE_LAB_REQUIRED=1 (scripts/test's
-# Windows stage, which has just built them). Needs the lab/wine fixture.
+# Windows stage, which has just built them). WINDOWS_PROGRAM, when given, is
+# run instead of the build's program (the copy an installer put into the
+# prefix); the driver still comes from the build. Needs the lab/wine fixture.
 #
 # Where Wine 8 cannot give Windows' answer:
 #   - Row 2 behind a NAT. The NAT detection tells "behind a NAT" by trying to
@@ -50,10 +52,10 @@ readonly kRunBoundMs=$((kRunBound * 1000))
 readonly kExitBound=60
 
 find_in_build() { find "$windows_build" -name "$1" -type f -print -quit 2>/dev/null; }
-exe=$(find_in_build TaluNetworkCheck.exe)
+exe=${4:-$(find_in_build TaluNetworkCheck.exe)}
 driver=$(find_in_build dialog_driver.exe)
-if [[ -z $exe || -z $driver ]]; then
-  echo "no TaluNetworkCheck.exe or dialog_driver.exe in $windows_build (build the i686 Windows build)"
+if [[ -z $exe || ! -f $exe || -z $driver ]]; then
+  echo "no ${4:-TaluNetworkCheck.exe} or no dialog_driver.exe in $windows_build (build the i686 Windows build)"
   [[ ${TALU_WINE_LAB_REQUIRED:-} == 1 ]] && exit 1
   exit 77
 fi
