@@ -81,11 +81,11 @@ else
   fail "no TaluNetworkCheck.exe equal to the build's, or no uninstall.exe, under Program Files"
   program_files | sed 's/^/     | /'
 fi
-# A .lnk names its target's path; Wine writes it in the ANSI code page
-# and as UTF-16.
-if [[ -f $drive_c/$kShortcut ]] &&
-   { strings -a "$drive_c/$kShortcut"; strings -a -el "$drive_c/$kShortcut"; } |
-     grep -Fq "$kInstallDir\\TaluNetworkCheck.exe"; then
+# A .lnk names its target's path in the ANSI code page. (Read whole first:
+# grep -q ending the pipe early would fail it under pipefail.)
+shortcut_texts=
+[[ -f $drive_c/$kShortcut ]] && shortcut_texts=$(strings -a "$drive_c/$kShortcut")
+if grep -Fxq "$kInstallDir\\TaluNetworkCheck.exe" <<<"$shortcut_texts"; then
   pass "the Start menu of every user has a shortcut to the installed program"
 else
   fail "no Start-menu shortcut C:/$kShortcut to $kInstallDir\\TaluNetworkCheck.exe"
