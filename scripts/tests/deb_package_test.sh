@@ -27,6 +27,9 @@ readonly kArtefacts=(
   "TaluNetworkCheck-$version-win64.zip"
   "${package}_${version}_amd64.deb"
 )
+# Enough of diffoscope's account to see what differs: of a binary it has no
+# reader for (the installer) it shows a hex dump of the whole file.
+readonly kDiffoscopeLines=200
 # Far enough ahead that every time stamp a build lets through would differ.
 readonly kLaterClock=+36h
 # A lab of this test's own, beside the labs of the CTest runs.
@@ -126,7 +129,7 @@ while read -r first name; do
   else
     fail "two builds differ: $name"
     if command -v diffoscope >/dev/null; then
-      diffoscope "dist/$name" "$work/second/dist/$name" || true
+      diffoscope "dist/$name" "$work/second/dist/$name" | head -n "$kDiffoscopeLines" || true
     else
       echo "     (install diffoscope for an account of the differences)"
     fi
