@@ -19,12 +19,9 @@ wine_lab_prefix() {
   echo "$prefix"
 }
 
-# Bumped whenever the set-up below changes, so that older prefixes are set up
-# again.
-readonly WINE_LAB_SETUP_VERSION=1
-# The window's texts are Chinese: Wine needs the locale's code page (936) to
-# draw them and to match the caption. The locale is compiled into a folder of
-# the prefix, so that the machine's own locales stay untouched.
+source "$LAB_SOURCE_DIR/scripts/wine-gui-prefix.sh"
+# The window's texts are Chinese (see wine-gui-prefix.sh); the locale is
+# compiled into a folder of the prefix.
 readonly WINE_LAB_LOCALE=zh_CN.UTF-8
 # A screen larger than the dialog and its About box side by side.
 readonly WINE_LAB_SCREEN=1024x768x24
@@ -54,46 +51,11 @@ wine_lab_exec() {
   lab_lan env -u WAYLAND_DISPLAY $(wine_lab_env) "$@"
 }
 
-# The registry settings as a .reg file: UTF-16LE with a byte-order mark, the
-# only form regedit reads the Chinese font name from.
-wine_lab_registry() {
-  printf '\xef\xbb\xbf'
-  cat <<'REG'
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
-"SimSun"="Noto Sans CJK SC"
-"宋体"="Noto Sans CJK SC"
-REG
-}
-
-# Without a window manager on the X server, Wine draws frame, caption and
-# system menu itself only when its windows are not "managed"; without its own
-# fonts in the prefix (Debian's Wine does not open its font folder) the
-# caption buttons draw as letters; the dialog's font "宋体" is not on this
-# machine, so it is mapped to a CJK font that is.
+# The prefix and its locale, made and set up once.
 wine_lab_setup_prefix() {
-  local prefix locale_dir reg
-  prefix=$(wine_lab_prefix)
-  locale_dir=$(wine_lab_locale_dir)
-  [[ $(cat "$prefix/.talu-lab-setup" 2>/dev/null) == "$WINE_LAB_SETUP_VERSION" ]] && return 0
-  echo "lab: making the Wine prefix $prefix (10-30 s)"
-  mkdir -p "$prefix" "$locale_dir"
-  [[ -d $locale_dir/$WINE_LAB_LOCALE ]] ||
-    localedef -i zh_CN -f UTF-8 "$locale_dir/$WINE_LAB_LOCALE" ||
+  wine_gui_locale "$(wine_lab_locale_dir)" ||
     { echo "lab: localedef failed (package locales)" >&2; return 1; }
-  wine_lab_exec wineboot -i </dev/null >/dev/null 2>&1 || { echo "lab: wineboot -i failed" >&2; return 1; }
-  cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
-  reg=$prefix/drive_c/talu-lab.reg
-  wine_lab_registry | iconv -f UTF-8 -t UTF-16LE >"$reg"
-  wine_lab_exec wine regedit /S 'C:\talu-lab.reg' </dev/null >/dev/null 2>&1 ||
-    { echo "lab: regedit failed" >&2; return 1; }
-  # The registry reaches the disk when the server ends.
-  wine_lab_server_end
-  echo "$WINE_LAB_SETUP_VERSION" >"$prefix/.talu-lab-setup"
+  WINEPREFIX=$(wine_lab_prefix) wine_gui_prefix wine_lab_exec
 }
 
 # Ends the prefix's server and every Wine process of the prefix, wherever

@@ -51,11 +51,10 @@ readonly kRunBound=180
 readonly kRunBoundMs=$((kRunBound * 1000))
 readonly kExitBound=60
 
-find_in_build() { find "$windows_build" -name "$1" -type f -print -quit 2>/dev/null; }
-exe=${4:-$(find_in_build TaluNetworkCheck.exe)}
-driver=$(find_in_build dialog_driver.exe)
-if [[ -z $exe || ! -f $exe || -z $driver ]]; then
-  echo "no ${4:-TaluNetworkCheck.exe} or no dialog_driver.exe in $windows_build (build the i686 Windows build)"
+exe=${4:-$windows_build/TaluNetworkCheck.exe}
+driver=$windows_build/dialog_driver.exe
+if [[ ! -f $exe || ! -f $driver ]]; then
+  echo "no $exe or no $driver (build the i686 Windows build)"
   [[ ${TALU_WINE_LAB_REQUIRED:-} == 1 ]] && exit 1
   exit 77
 fi
@@ -87,8 +86,14 @@ linux_run() {
 check "the Linux program's piped run ends with status 0" '^status 0$' linux_run
 check "and prints nine lines" '^9$' awk 'END { print NR }' "$work/linux"
 
-# 2. The Windows program in the same situation, afresh.
+# 2. The Windows program in the same situation, afresh. Whatever it sends
+# beyond the lab's servers (the STUN fallback address after a name that did
+# not resolve, say) is dropped and counted at the lab's edge.
+escaped_packets() {
+  in_ns "$NS_INET" nft list counter ip lab_sink escaped | grep -Eo 'packets [0-9]+' | grep -Eo '[0-9]+'
+}
 switch_mode
+escaped_before=$(escaped_packets)
 "$LAB_DIR/wine" run "$exe" >"$work/windows.out" 2>"$work/windows.err" &
 program_pid=$!
 read_rows() {
@@ -129,6 +134,7 @@ else
   program_pid=
 fi
 check "closed, the Windows program ends with status 0" '^status 0$' cat "$work/exit"
+check "nothing it sent went beyond the lab" "^$escaped_before\$" escaped_packets
 
 # The NAT detection's six test flags (test I, II, III, I(2), "is nat",
 # "mapped IP same"), one block per server asked; the Windows program's

@@ -12,14 +12,11 @@ class CAboutDlg {
 
   // Shows the box modally over parent; returns once it is closed.
   INT_PTR DoModal(HWND parent);
-  // Closes the box if it is open (exit does this: its loop must end first).
-  void Close();
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   HINSTANCE m_instance;
-  HWND m_hWnd = nullptr;
 };
 
 }  // namespace talu::win32app

@@ -44,7 +44,10 @@ CTaluNetworkCheckDlg::CTaluNetworkCheckDlg(HINSTANCE instance, const CheckSuite&
       m_hIcon(LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))),
       // Table calls from the checks' threads are posted to the window and
       // waited for; the dispatcher drops them once exit has begun, so that a
-      // worker never waits on a window thread that waits for it.
+      // worker never waits on a window thread that waits for it. m_hWnd is
+      // set before the first run starts a thread and cleared only after exit
+      // has waited for all of them. A call whose post fails waits until exit
+      // lets it go.
       m_dispatcher(
           [this](std::function<void()> task) {
             auto* owned = new std::function<void()>(std::move(task));
@@ -162,9 +165,7 @@ BOOL CTaluNetworkCheckDlg::OnInitDialog() {
 bool CTaluNetworkCheckDlg::OnSysCommand(WPARAM id) {
   if ((id & kSystemCommandMask) != IDM_ABOUTBOX) return false;
   CAboutDlg about(m_instance);
-  m_about = &about;
   about.DoModal(m_hWnd);
-  m_about = nullptr;
   return true;
 }
 
@@ -196,8 +197,8 @@ void CTaluNetworkCheckDlg::OnRecheck() {
 void CTaluNetworkCheckDlg::OnExit() {
   if (m_exited) return;
   m_exited = true;
-  // An open About box runs a modal loop of its own, which must end for ours to.
-  if (m_about) m_about->Close();
+  // An open About box needs nothing here: its modal loop ends on the quit
+  // message and leaves it for ours.
   ShowWindow(m_hWnd, SW_HIDE);
   RunExitSteps();
   PostQuitMessage(0);

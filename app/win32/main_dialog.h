@@ -55,7 +55,6 @@ class CTaluNetworkCheckDlg {
   WindowDispatcher m_dispatcher;
   SerializedResultTable m_table;
   std::unique_ptr<CheckRunState> m_state;
-  CAboutDlg* m_about = nullptr;  // while the About box is open
   bool m_exited = false;
   bool m_exitStepsDone = false;
 };

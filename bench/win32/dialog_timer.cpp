@@ -15,11 +15,12 @@
 //
 // The program's standard streams are this helper's, so that its diagnostic
 // lines reach whoever started the helper.
-#include <windows.h>
-#include <commctrl.h>
-
 #include <cstdio>
 #include <string>
+
+#include "platform/win32/windows_headers.h"
+
+#include <commctrl.h>
 
 namespace {
 

@@ -16,9 +16,11 @@
 //   wait-window                  waits until a visible window with the title exists
 //   wait-gone                    waits until no visible window with the title exists
 //   rows [--wait-enabled 1]      prints every row as "step<TAB>result"; with
-//        [--wait-rows N]         --wait-enabled 1 first waits until the re-check
-//                                button (control 1) is enabled, with --wait-rows
-//                                until at least N rows exist
+//        [--wait-ended 1]        --wait-enabled 1 first waits until the re-check
+//        [--wait-rows N]         button (control 1) is enabled, with --wait-ended 1
+//                                until the run has ended either way (re-check
+//                                enabled, or row 0 alone reading "连接Internet失败"),
+//                                with --wait-rows until at least N rows exist
 //   headers                      prints the column headings as "text<TAB>width"
 //   button --id N                prints "enabled" or "disabled" for control N
 //   wait-button --id N --state enabled|disabled
@@ -52,6 +54,7 @@ namespace {
 constexpr const wchar_t* kMainTitle = L"Talu网络环境检测 2.0";
 constexpr const wchar_t* kAboutTitle = L"关于 TaluNetworkCheck";
 constexpr const wchar_t* kDialogClass = L"#32770";
+constexpr const wchar_t* kInternetFailed = L"连接Internet失败";
 constexpr int kListId = 1000;
 constexpr int kRecheckId = 1;
 constexpr DWORD kDefaultTimeoutMs = 10000;
@@ -204,6 +207,15 @@ int RowCount(HWND list) {
   return static_cast<int>(count);
 }
 
+// A failed Internet check ends the run with row 0 alone and re-check disabled.
+bool EndedAtRowZero(HWND list) {
+  if (RowCount(list) != 1) return false;
+  RemoteItem remote(list);
+  std::wstring result;
+  return remote.Usable() && remote.ItemText(list, 0, 1, &result) && result == kInternetFailed &&
+         RowCount(list) == 1;
+}
+
 bool ControlEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
 int Rows(HWND dialog, const Options& options, DWORD timeoutMs) {
@@ -211,6 +223,11 @@ int Rows(HWND dialog, const Options& options, DWORD timeoutMs) {
   if (NumberOption(options, L"--wait-enabled", 0) != 0 &&
       !WaitFor(timeoutMs, [&] { return ControlEnabled(dialog, kRecheckId); })) {
     std::fprintf(stderr, "dialog_driver: the re-check button stayed disabled\n");
+    return 1;
+  }
+  if (NumberOption(options, L"--wait-ended", 0) != 0 &&
+      !WaitFor(timeoutMs, [&] { return ControlEnabled(dialog, kRecheckId) || EndedAtRowZero(list); })) {
+    std::fprintf(stderr, "dialog_driver: the run did not end\n");
     return 1;
   }
   const long wantedRows = NumberOption(options, L"--wait-rows", 0);

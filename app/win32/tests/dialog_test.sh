@@ -13,13 +13,20 @@ twin=$build/TaluNetworkCheckFakes.exe
 driver() { wine "$build/dialog_driver.exe" "$@"; }
 work=$(mktemp -d)
 program_pid=
+first_pid=
+server_pid=
 cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   # A program left running would hold the single-instance event for the next
   # case: every Wine process of the prefix goes (the next one starts the
   # server again, in the same namespace).
-  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-    wineserver -k 2>/dev/null || true
-  fi
+  local pid
+  for pid in $program_pid $first_pid; do
+    if kill -0 "$pid" 2>/dev/null; then
+      wineserver -k 2>/dev/null || true
+      break
+    fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -127,7 +134,7 @@ case "$case_name" in
   rows-offline)
     start_program "$twin" --scenario=offline
     expect_equal "rows" $'检查网络...\t连接Internet失败' \
-      "$(driver rows --wait-rows 1 --timeout-ms $start_bound_ms | grep 失败 || true)"
+      "$(driver rows --wait-ended 1 --timeout-ms $start_bound_ms)"
     # The run has ended; re-check stays disabled: only exit remains.
     driver wait-button --id 1 --state enabled --timeout-ms 1000 && fail "re-check enabled after a failed Internet check"
     expect_equal "rows after the run" $'检查网络...\t连接Internet失败' "$(driver rows)"
@@ -193,6 +200,9 @@ Button\t1\t确定' "$about"
     # 32 is no longer the About entry's command.
     driver syscommand --id 32
     driver about --timeout-ms 1000 >/dev/null && fail "system command 32 opened the About box"
+    # Closing the program while the About box is open ends both loops.
+    driver syscommand --id 16
+    driver about --timeout-ms 5000 >/dev/null || fail "no About box"
     driver close
     wait_program_end $start_bound_ms
     ;;
@@ -243,7 +253,6 @@ while True:
     driver close
     # Far below the request's own time-outs (10 s to connect, 15 s in all).
     wait_program_end $exit_during_request_bound_ms
-    kill "$server_pid" 2>/dev/null || true
     expect_equal "exit status" 0 "$program_status"
     # No check was started.
     expect_equal "trace" exit "$(trace_lines "$work/trace")"
@@ -252,8 +261,7 @@ while True:
     # With only loopback, the system reports no link: row 0 fails and the
     # run ends there.
     start_program "$build/TaluNetworkCheck.exe"
-    driver rows --wait-rows 1 --timeout-ms $start_bound_ms >/dev/null
-    driver wait-window --timeout-ms $start_bound_ms
+    driver rows --wait-ended 1 --timeout-ms $start_bound_ms >/dev/null || fail "the run did not end"
     sleep 1
     expect_equal "rows" $'检查网络...\t连接Internet失败' "$(driver rows)"
     expect_equal "re-check" disabled "$(driver button --id 1)"
