@@ -10,12 +10,14 @@
 #   - afterwards the gateway lists none of the host's mappings and the
 #     router holds no rule for the host.
 #
-#   lab_windows_whole_run.sh MODE LINUX_PROGRAM WINDOWS_BUILD_DIR
+#   lab_windows_whole_run.sh MODE LINUX_PROGRAM WINDOWS_BUILD_DIR [WINDOWS_PROGRAM]
 #
 # MODE is a word of lab/mode. WINDOWS_BUILD_DIR is the i686 Windows build
 # with TaluNetworkCheck.exe and the test driver dialog_driver.exe. Without
 # them the test is skipped, unless TALU_WINE_LAB_REQUIRED=1 (scripts/test's
-# Windows stage, which has just built them). Needs the lab/wine fixture.
+# Windows stage, which has just built them). WINDOWS_PROGRAM, when given, is
+# run instead of the build's program (the copy an installer put into the
+# prefix); the driver still comes from the build. Needs the lab/wine fixture.
 #
 # Where Wine 8 cannot give Windows' answer:
 #   - Row 2 behind a NAT. The NAT detection tells "behind a NAT" by trying to
@@ -49,10 +51,10 @@ readonly kRunBound=180
 readonly kRunBoundMs=$((kRunBound * 1000))
 readonly kExitBound=60
 
-exe=$windows_build/TaluNetworkCheck.exe
+exe=${4:-$windows_build/TaluNetworkCheck.exe}
 driver=$windows_build/dialog_driver.exe
 if [[ ! -f $exe || ! -f $driver ]]; then
-  echo "no TaluNetworkCheck.exe or dialog_driver.exe in $windows_build (build the i686 Windows build)"
+  echo "no $exe or no $driver (build the i686 Windows build)"
   [[ ${TALU_WINE_LAB_REQUIRED:-} == 1 ]] && exit 1
   exit 77
 fi

@@ -3,8 +3,9 @@
 #   1. scripts/package builds it; lintian and appstreamcli find nothing to
 #      warn about;
 #   2. a second build of the same commit, in another directory and under a
-#      clock a day and a half ahead, gives the same bytes (diffoscope's
-#      account on a mismatch, when it is installed);
+#      clock a day and a half ahead, gives the same bytes for every artefact
+#      of dist/, the Windows ones too (diffoscope's account on a mismatch,
+#      when it is installed);
 #   3. apt-get installs it; the installed talu-network-check runs piped on
 #      the LAN host of the simulated home network (lab/), and its whole table
 #      is checked by the lab's own scripts;
@@ -17,6 +18,18 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 readonly package=talu-network-check
 readonly build_dir=build-package
+source scripts/tests/package_checks.sh
+version=$(project_version)
+# What scripts/package builds, sorted as SHA256SUMS lists them.
+readonly kArtefacts=(
+  "TaluNetworkCheck-$version-setup.exe"
+  "TaluNetworkCheck-$version-win32.zip"
+  "TaluNetworkCheck-$version-win64.zip"
+  "${package}_${version}_amd64.deb"
+)
+# Enough of diffoscope's account to see what differs: of a binary it has no
+# reader for (the installer) it shows a hex dump of the whole file.
+readonly kDiffoscopeLines=200
 # Far enough ahead that every time stamp a build lets through would differ.
 readonly kLaterClock=+36h
 # A lab of this test's own, beside the labs of the CTest runs.
@@ -42,9 +55,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-pass() { echo "ok   $*"; }
 
 # 1. The package and what the Debian tools say of it.
 scripts/package
@@ -99,24 +109,32 @@ else
   fail "appstreamcli validate"
 fi
 
-# 2. The same commit again, elsewhere and later.
-first=$(sha256sum "$deb" | cut -d' ' -f1)
+# 2. The same commit again, elsewhere and later: every artefact of dist/
+# (this package, and the Windows installer and zips) the same bytes.
 git clone -q --no-local "$root" "$work/second"
 git -C "$work/second" checkout -q --detach "$(git rev-parse HEAD)"
 (cd "$work/second" && faketime -f "$kLaterClock" scripts/package >/dev/null)
-second=$(sha256sum "$work/second/$deb" | cut -d' ' -f1)
-echo "first build:  $first  $root/$deb"
-echo "second build: $second  $work/second/$deb"
-if [[ $first == "$second" ]]; then
-  pass "two builds give the same bytes"
+if diff <(cut -d' ' -f3- dist/SHA256SUMS) <(printf '%s\n' "${kArtefacts[@]}"); then
+  pass "scripts/package builds every artefact and lists it in SHA256SUMS"
 else
-  fail "two builds differ"
-  if command -v diffoscope >/dev/null; then
-    diffoscope "$deb" "$work/second/$deb" || true
-  else
-    echo "     (install diffoscope for an account of the differences)"
-  fi
+  fail "dist/SHA256SUMS does not list exactly the artefacts (above: < listed, > expected)"
 fi
+while read -r first name; do
+  second=$(sha256sum "$work/second/dist/$name" 2>/dev/null | cut -d' ' -f1) || true
+  echo "$name"
+  echo "  first build:  $first  $root/dist"
+  echo "  second build: ${second:-(none)}  $work/second/dist"
+  if [[ $first == "$second" ]]; then
+    pass "two builds give the same bytes: $name"
+  else
+    fail "two builds differ: $name"
+    if command -v diffoscope >/dev/null; then
+      diffoscope "dist/$name" "$work/second/dist/$name" | head -n "$kDiffoscopeLines" || true
+    else
+      echo "     (install diffoscope for an account of the differences)"
+    fi
+  fi
+done <dist/SHA256SUMS
 
 # 3. Installed as a user installs it, run in the simulated home network.
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
@@ -167,8 +185,4 @@ else
   fail "purged, yet left behind: ${left[*]}"
 fi
 
-if ((failures)); then
-  echo "deb package test: $failures check(s) failed"
-  exit 1
-fi
-echo "deb package test: all checks passed"
+finish_checks "deb package test"
