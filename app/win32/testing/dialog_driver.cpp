@@ -44,6 +44,8 @@
 
 #include <windows.h>
 
+#include "app/win32/resource.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -52,8 +54,8 @@ constexpr const wchar_t* kMainTitle = L"Talu网络环境检测 2.0";
 constexpr const wchar_t* kAboutTitle = L"关于 TaluNetworkCheck";
 constexpr const wchar_t* kDialogClass = L"#32770";
 constexpr const wchar_t* kInternetFailed = L"连接Internet失败";
-constexpr int kListId = 1000;
-constexpr int kRecheckId = 1;
+constexpr int kListId = IDC_RESULT_LIST;
+constexpr int kRecheckId = IDOK;  // control 1 of the template: re-check
 constexpr DWORD kDefaultTimeoutMs = 10000;
 // Between two looks while waiting for something to happen.
 constexpr DWORD kPollMs = 10;
